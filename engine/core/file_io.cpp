@@ -1,0 +1,170 @@
+#include "core/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+namespace torvane {
+
+std::string IoStatus::Text() const {
+  switch (kind) {
+    case Ok:
+      return "";
+    case NotFound:
+      return "ファイルが見つかりません";
+    case AccessDenied:
+      return "ファイルへのアクセスが拒否されました";
+    case ReadPastEnd:
+      return "ファイルの末尾以降を読み込みました";
+    case Other:
+      break;
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "I/O エラー (%d)", code);
+  return buf;
+}
+
+IoStatus IoStatus::FromErrno(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      return {NotFound, err};
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      return {AccessDenied, err};
+    default:
+      return {Other, err};
+  }
+}
+
+namespace {
+
+// The read-only attribute of the original platform holds even for an
+// administrator; a file without its owner's write bit plays that part here.
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+IoStatus ReadAll(int fd, void* dst, size_t size) {
+  auto* out = static_cast<unsigned char*>(dst);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(fd, out + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return IoStatus::FromErrno(errno);
+    }
+    if (n == 0) return {IoStatus::ReadPastEnd, 0};
+    done += static_cast<size_t>(n);
+  }
+  return {};
+}
+
+}  // namespace
+
+IoStatus ReadBlock(const std::filesystem::path& path, void* dst, size_t size, bool forUpdate) {
+  int fd = ::open(path.c_str(), (forUpdate ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return IoStatus::FromErrno(errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return IoStatus::FromErrno(err);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return IoStatus::FromErrno(EISDIR);
+  }
+  if (forUpdate && IsReadOnly(st)) {
+    ::close(fd);
+    return {IoStatus::AccessDenied, EACCES};
+  }
+  // Read into a scratch buffer so that a short file leaves `dst` as it was.
+  std::vector<unsigned char> scratch(size);
+  IoStatus status = ReadAll(fd, scratch.data(), size);
+  if (::close(fd) != 0 && status.ok()) status = IoStatus::FromErrno(errno);
+  if (status.ok()) std::memcpy(dst, scratch.data(), size);
+  return status;
+}
+
+IoStatus WriteBlock(const std::filesystem::path& path, const void* src, size_t size) {
+  mode_t mode = 0644;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return IoStatus::FromErrno(EISDIR);
+    if (IsReadOnly(st)) return {IoStatus::AccessDenied, EACCES};
+    mode = st.st_mode & 07777;
+  }
+  std::string tmp = path.string() + ".tmp-XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return IoStatus::FromErrno(errno);
+  ::fchmod(fd, mode);
+
+  const auto* in = static_cast<const unsigned char*>(src);
+  size_t done = 0;
+  IoStatus status;
+  while (done < size) {
+    ssize_t n = ::write(fd, in + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      status = IoStatus::FromErrno(errno);
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (status.ok() && ::fsync(fd) != 0) status = IoStatus::FromErrno(errno);
+  if (::close(fd) != 0 && status.ok()) status = IoStatus::FromErrno(errno);
+  if (status.ok() && ::rename(tmp.c_str(), path.c_str()) != 0) status = IoStatus::FromErrno(errno);
+  if (!status.ok()) ::unlink(tmp.c_str());
+  return status;
+}
+
+bool FileExists(const std::filesystem::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::filesystem::path ResolveGamePath(const std::filesystem::path& dir, const std::string& name) {
+  if (name.empty() || name[0] == '\\' || name[0] == '/') return {};
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : name) {
+    if (c == '\\' || c == '/') {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  if (parts.empty()) return {};
+
+  std::filesystem::path result = dir;
+  for (const std::string& part : parts) {
+    if (part == "." || part == ".." || part.find(':') != std::string::npos) return {};
+    std::filesystem::path exact = result / part;
+    std::error_code ec;
+    if (std::filesystem::exists(exact, ec)) {
+      result = exact;
+      continue;
+    }
+    std::filesystem::path found;
+    for (const auto& entry : std::filesystem::directory_iterator(result, ec)) {
+      std::string entryName = entry.path().filename().string();
+      if (strcasecmp(entryName.c_str(), part.c_str()) == 0) {
+        found = entry.path();
+        break;
+      }
+    }
+    result = found.empty() ? exact : found;
+  }
+  return result;
+}
+
+}  // namespace torvane

@@ -1,0 +1,133 @@
+// TForm1, the engine root: owns the records, the runtime flags, the surfaces
+// and the archive indexes for the whole run, and holds every state handler.
+// The handlers live in the files of their subsystems.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/engine_state.h"
+#include "core/file_io.h"
+#include "core/records.h"
+#include "platform/host.h"
+#include "presentation/surface.h"
+
+namespace torvane {
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+constexpr int kMsgWinHeight = 120;
+constexpr int kSlotCount = 30;
+constexpr size_t kGrpIndexSize = 65536;
+constexpr size_t kScrIndexSize = 65536;
+constexpr size_t kMsgIndexSize = 800000;
+
+class TForm1 {
+ public:
+  // `programDir` is the directory of the engine executable; every data and
+  // save file is opened there.
+  TForm1(Host& host, std::filesystem::path programDir);
+
+  // ---- start-up and frame loop
+  void FormCreate();
+  void InitGame();
+  void DXTimer1Timer();
+  void CheckKey();
+  void Delay(int32_t ms);
+  void DispatchState();
+  void SetDebugInfo();
+
+  // ---- window events
+  void FormMouseDown(bool leftButton);
+  void FormMouseWheelUp() { WheelUpPending = 1; }
+  void FormMouseWheelDown() { WheelDownPending = 1; }
+  // Returns whether the close may go ahead.
+  bool FormCloseQuery();
+  // The orderly end: also what a termination signal runs, without the question.
+  void FormClose();
+
+  // ---- system file
+  bool CheckSystemFile() const;
+  IoStatus CreateSystemFile();
+  IoStatus ReadSystemFile();
+
+  // ---- slot files
+  static std::string SlotFileName(int slot);
+  bool CheckSaveFile(int slot) const;
+  IoStatus CreateSaveFile(int slot);
+  IoStatus ReadSaveFile(int slot);
+  IoStatus ReadSaveFileW(int slot);
+  // "yyyy/mm/dd hh:nn" of the slot file's last write, or 16 blanks.
+  std::string GetSaveFileTime(int slot);
+
+  // ---- variables
+  int32_t& ScriptPos() { return GameState.CallStack[0].Pos; }
+  int32_t& CurScript() { return GameState.CallStack[0].ScriptNo; }
+  int16_t GameVar(int i) const { return GetVar(GameState.GameVar, i); }
+  int16_t SysVar(int i) const { return GetVar(SystemState.SysVar, i); }
+  void SetGameVar(int i, int32_t v) { SetVar(GameState.GameVar, i, v); }
+  void SetSysVar(int i, int32_t v) { SetVar(SystemState.SysVar, i, v); }
+  bool CheckKidoku(int msgNo) const { return GetKidoku(SystemState, msgNo); }
+
+  std::filesystem::path DataPath(const std::string& name) const;
+
+  // Shows the error box and returns false when `status` is not Ok.
+  bool ReportIo(const IoStatus& status);
+
+  Host& host;
+  std::filesystem::path ProgramDir;
+  std::filesystem::path MediaRoot;
+
+  // ---- records
+  GameStateRecord GameState;
+  GameStateRecord PreviewState;
+  SystemStateRecord SystemState;
+  Random Rng;
+  int32_t SlotFileAge[kSlotCount + 1] = {};  // [1..30]
+
+  // ---- engine state and input
+  int32_t EngineState = state::kInitGame;
+  int32_t NextState = 0;
+  uint8_t CtrlKey = 0, ReturnKey = 0, SpaceKey = 0, UpKey = 0, DownKey = 0;
+  uint8_t ClickPending = 0, WheelUpPending = 0, WheelDownPending = 0;
+  int32_t KeyGuard = 0;
+  Point CursorMain, CursorFloat;
+  uint8_t SkipActive = 0, ReadSkipMode = 0, AutoMode = 0;
+  uint8_t QueryResult = 0;
+  uint8_t InGame = 0, SceneReplay = 0;
+  int32_t ReplayReturnPos = 0;
+
+  // True between FormCreate's last step and the close: the tick may run.
+  bool DXTimer1Enabled = false;
+  bool Closed = false;
+  // Set once the system file has been read: only then may the close write it
+  // back (a start-up that failed before must not overwrite the player's file).
+  bool SystemFileLoaded = false;
+
+  // ---- archive indexes, read once at start-up
+  std::vector<uint8_t> GrpIndex, ScrIndex, MsgIndex;
+
+  // Windows the full-screen mode moved aside, to put back when it ends.
+  std::vector<Rect> SavedWindowList;
+
+  // ---- surfaces
+  Surface BgBmp, Chara1Bmp, Chara1Mask, Chara2Bmp, Chara2Mask, PartsBmp, CompBmp;
+  Surface UnderStripBmp, ScreenBmp;
+  Surface FloatScreenBmp, MsgWinBmp, MsgWinMask, MsgBaseBmp, MsgBmp, FloatMsgBmp;
+  Surface SelectHiBmp, FloatSelectHiBmp;
+  Surface FadeBmp1, FadeBmp2, FadeBmp3;
+
+  // The message font as created: default properties until the text code sets it up.
+  struct FontSpec {
+    std::string Name;
+    int Height = 0;
+  } MsgFont;
+
+ private:
+  void EnableTimer(bool enabled);
+  void CreateSurfaces();
+};
+
+}  // namespace torvane

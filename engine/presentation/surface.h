@@ -1,0 +1,50 @@
+// A drawing surface owned by the engine: rows top to bottom, tightly packed
+// pixels in blue-green-red order (24-bit) or blue-green-red-alpha (32-bit).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace torvane {
+
+enum class PixelFormat { Bgr24, Bgra32 };
+
+struct Rect {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+};
+
+struct Point {
+  int X = 0, Y = 0;
+};
+
+class Surface {
+ public:
+  Surface() = default;
+  Surface(int width, int height, PixelFormat format);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  PixelFormat Format() const { return format_; }
+  int BytesPerPixel() const { return format_ == PixelFormat::Bgr24 ? 3 : 4; }
+  int Stride() const { return stride_; }
+  uint8_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * stride_; }
+  const uint8_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * stride_; }
+  uint8_t* Data() { return pixels_.data(); }
+  const uint8_t* Data() const { return pixels_.data(); }
+  size_t ByteSize() const { return pixels_.size(); }
+
+  void Fill(uint8_t value);
+
+ private:
+  int width_ = 0, height_ = 0, stride_ = 0;
+  PixelFormat format_ = PixelFormat::Bgr24;
+  std::vector<uint8_t> pixels_;
+};
+
+// Copies a rectangle of `src` to (dstX, dstY) of `dst`, clipped to both.
+// Formats may differ; a 24-bit source becomes opaque in a 32-bit target.
+void CopyRect(Surface& dst, int dstX, int dstY, const Surface& src, Rect srcRect);
+
+}  // namespace torvane

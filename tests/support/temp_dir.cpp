@@ -1,0 +1,42 @@
+#include "support/temp_dir.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace torvane::testing {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "torvane-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace torvane::testing
+
+namespace torvane::testing {
+
+void WriteEmptyGame(const std::filesystem::path& dir) {
+  WriteFileBytes(dir / "GRP.ifx", std::vector<uint8_t>(65536));
+  WriteFileBytes(dir / "SCR.ifx", std::vector<uint8_t>(65536));
+  WriteFileBytes(dir / "MSG.dat", std::vector<uint8_t>(800000));
+}
+
+}  // namespace torvane::testing

@@ -1,0 +1,74 @@
+// A host without a window system: a virtual clock, scripted input and dialog
+// answers, and a record of everything the engine showed.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace torvane::testing {
+
+class TestHost : public Host {
+ public:
+  TestHost();
+
+  // ---- Host
+  uint32_t TickCount() override { return Now; }
+  void Sleep(uint32_t ms) override {
+    Now += ms;
+    SleptMs += ms;
+  }
+  void ProcessMessages() override;
+  void SetFrameTimer(bool enabled) override { FrameTimer = enabled; }
+  bool KeyHeld(HostKey key) override { return HeldKeys.count(key) > 0; }
+  Point CursorPos(HostWindow window) override {
+    return window == HostWindow::Main ? CursorMain : CursorFloat;
+  }
+  void Draw(HostWindow window, int x, int y, const Surface& src, Rect srcRect) override;
+  void SetClientSize(int width, int height) override {
+    ClientWidth = width;
+    ClientHeight = height;
+  }
+  void AttachMenu(HostMenu menu) override { AttachedMenu = menu; }
+  void SetMenuChecked(const std::string& item, bool checked) override {
+    MenuChecked[item] = checked;
+  }
+  void ShowWindow(HostWindow window, bool visible) override {
+    (window == HostWindow::Main ? MainVisible : FloatVisible) = visible;
+  }
+  void ShowDebugWindow(bool visible) override { DebugVisible = visible; }
+  void ShowError(const std::string& text) override { Errors.push_back(text); }
+  bool ShowQuery(const std::string& text) override;
+  std::string MountTable() override { return Mounts; }
+  void CloseMainWindow() override { CloseRequests++; }
+
+  // ---- script and inspection
+  uint32_t Now = 1000;
+  uint64_t SleptMs = 0;
+  int MessagePumps = 0;
+  bool FrameTimer = false;
+  std::set<HostKey> HeldKeys;
+  Point CursorMain, CursorFloat;
+  int ClientWidth = 0, ClientHeight = 0;
+  HostMenu AttachedMenu = HostMenu::Game;
+  std::map<std::string, bool> MenuChecked;
+  bool MainVisible = true, FloatVisible = false, DebugVisible = false;
+  std::vector<std::string> Errors;
+  std::vector<std::string> Queries;
+  std::deque<bool> QueryAnswers;  // answers to give, in order; none left: "キャンセル"
+  std::string Mounts;
+  int CloseRequests = 0;
+
+  // Run once, each, by the next ProcessMessages (events "between ticks").
+  std::deque<std::function<void()>> PendingEvents;
+
+  // What the windows show, as the engine drew it.
+  Surface MainImage, FloatImage;
+};
+
+}  // namespace torvane::testing

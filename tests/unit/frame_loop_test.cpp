@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "core/form1.h"
+#include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace torvane {
+namespace {
+
+using testing::TempDir;
+using testing::TestHost;
+
+class FrameLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::WriteEmptyGame(dir.path());
+    form.FormCreate();
+    ASSERT_TRUE(host.Errors.empty());
+  }
+
+  TempDir dir;
+  TestHost host;
+  TForm1 form{host, dir.path()};
+};
+
+TEST_F(FrameLoopTest, FirstTickRunsInitGameAndHandsOverToTheScript) {
+  form.ScriptPos() = 55;
+  form.DXTimer1Timer();
+  EXPECT_EQ(form.EngineState, 0);
+  EXPECT_EQ(form.ScriptPos(), -1);
+  EXPECT_FALSE(host.DebugVisible);
+  EXPECT_TRUE(host.FrameTimer);  // re-enabled at the end of the tick
+}
+
+TEST_F(FrameLoopTest, DebugMarkerFileShowsTheDebugWindow) {
+  testing::WriteFileBytes(dir / "開発用窓表示許可札.txt", {});
+  form.DXTimer1Timer();
+  EXPECT_TRUE(host.DebugVisible);
+}
+
+TEST_F(FrameLoopTest, TickSleepsThenPumpsMessagesWithTheTimerOff) {
+  const uint32_t start = host.Now;
+  bool timerDuringMessages = true;
+  uint32_t nowDuringMessages = 0;
+  host.PendingEvents.push_back([&] {
+    timerDuringMessages = host.FrameTimer;
+    nowDuringMessages = host.Now;
+    form.FormMouseDown(true);  // a click during the tick's message step
+  });
+  form.EngineState = state::kHalt;
+  form.DXTimer1Timer();
+  EXPECT_FALSE(timerDuringMessages);
+  EXPECT_EQ(nowDuringMessages, start + 10);
+  // Seen by the CheckKey of the same tick, then cleared.
+  EXPECT_EQ(form.ReturnKey, 1);
+  EXPECT_EQ(form.ClickPending, 0);
+  EXPECT_EQ(form.EngineState, state::kHalt);
+}
+
+TEST_F(FrameLoopTest, CursorPositionsAreRefreshedEveryTick) {
+  form.EngineState = state::kHalt;
+  host.CursorMain = {12, 34};
+  host.CursorFloat = {-5, 600};
+  form.DXTimer1Timer();
+  EXPECT_EQ(form.CursorMain.X, 12);
+  EXPECT_EQ(form.CursorMain.Y, 34);
+  EXPECT_EQ(form.CursorFloat.X, -5);
+  EXPECT_EQ(form.CursorFloat.Y, 600);
+}
+
+TEST_F(FrameLoopTest, HeldSpaceIsSeenEveryTenthTickUnderKeyGuard) {
+  form.EngineState = state::kHalt;
+  host.HeldKeys = {HostKey::Space};
+  std::vector<int> seenAt;
+  for (int tick = 0; tick < 25; ++tick) {
+    form.DXTimer1Timer();
+    if (form.SpaceKey) {
+      seenAt.push_back(tick);
+      form.KeyGuard = 10;  // as a handler does after acting on a key
+    }
+  }
+  EXPECT_EQ(seenAt, (std::vector<int>{0, 10, 20}));
+}
+
+struct KeyCase {
+  const char* name;
+  std::set<HostKey> held;
+  int keyGuard;
+  bool click, wheelUp, wheelDown, skip;
+  uint8_t ctrl, ret, space, up, down;
+};
+
+class CheckKeyTest : public FrameLoopTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(CheckKeyTest, Flags) {
+  const KeyCase& c = GetParam();
+  host.HeldKeys = c.held;
+  form.KeyGuard = c.keyGuard;
+  form.ClickPending = c.click;
+  form.WheelUpPending = c.wheelUp;
+  form.WheelDownPending = c.wheelDown;
+  form.SkipActive = c.skip;
+  form.AutoMode = 1;
+  host.MenuChecked["N4"] = true;
+  form.CheckKey();
+  EXPECT_EQ(form.CtrlKey, c.ctrl);
+  EXPECT_EQ(form.ReturnKey, c.ret);
+  EXPECT_EQ(form.SpaceKey, c.space);
+  EXPECT_EQ(form.UpKey, c.up);
+  EXPECT_EQ(form.DownKey, c.down);
+  const bool any = c.ctrl || c.ret || c.space || c.up || c.down;
+  EXPECT_EQ(form.AutoMode, any ? 0 : 1);
+  EXPECT_EQ(host.MenuChecked["N4"], !any);
+  EXPECT_EQ(form.ClickPending + form.WheelUpPending + form.WheelDownPending, 0);
+}
+
+const std::set<HostKey> kAllKeys = {HostKey::Ctrl, HostKey::Return, HostKey::Space, HostKey::Up,
+                                    HostKey::Down};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckKeyTest,
+    ::testing::Values(
+        KeyCase{"Nothing", {}, 0, false, false, false, false, 0, 0, 0, 0, 0},
+        KeyCase{"AllKeysNoGuard", kAllKeys, 0, false, false, false, false, 1, 1, 1, 1, 1},
+        KeyCase{"GuardFiltersAllButCtrl", kAllKeys, 3, false, false, false, false, 1, 0, 0, 0, 0},
+        KeyCase{"LatchesIgnoreGuard", {}, 5, true, true, true, false, 0, 1, 0, 1, 1},
+        KeyCase{"SkipSetsCtrl", {}, 0, false, false, false, true, 1, 0, 0, 0, 0},
+        KeyCase{"WheelDownOnly", {}, 0, false, false, true, false, 0, 0, 0, 0, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameLoopTest, KeyGuardCountsDownToZero) {
+  form.EngineState = state::kHalt;
+  form.KeyGuard = 2;
+  form.DXTimer1Timer();
+  EXPECT_EQ(form.KeyGuard, 1);
+  form.DXTimer1Timer();
+  form.DXTimer1Timer();
+  EXPECT_EQ(form.KeyGuard, 0);
+}
+
+TEST_F(FrameLoopTest, LeftClickEndsSkippingOtherButtonsDoNothing) {
+  form.SkipActive = 1;
+  form.ReadSkipMode = 1;
+  form.FormMouseDown(false);
+  EXPECT_EQ(form.ClickPending, 0);
+  EXPECT_EQ(form.SkipActive, 1);
+  form.FormMouseDown(true);
+  EXPECT_EQ(form.ClickPending, 1);
+  EXPECT_EQ(form.SkipActive, 0);
+  EXPECT_EQ(form.ReadSkipMode, 0);
+}
+
+TEST_F(FrameLoopTest, DelayPumpsAtLeastOnceAndWaitsPastTheDeadline) {
+  struct Case {
+    int32_t ms;
+    int pumps;
+    uint32_t slept;
+  };
+  // The loop ends once the clock is past the deadline: ten-millisecond steps.
+  for (const Case& c : {Case{0, 1, 10}, Case{10, 2, 20}, Case{25, 3, 30}}) {
+    const int pumps = host.MessagePumps;
+    const uint32_t start = host.Now;
+    form.Delay(c.ms);
+    EXPECT_EQ(host.MessagePumps - pumps, c.pumps) << c.ms;
+    EXPECT_EQ(host.Now - start, c.slept) << c.ms;
+  }
+}
+
+TEST_F(FrameLoopTest, CloseQueryAsksAndOnlyOkCloses) {
+  form.DXTimer1Timer();
+  host.QueryAnswers = {false};
+  EXPECT_FALSE(form.FormCloseQuery());
+  EXPECT_EQ(form.QueryResult, 0);
+  EXPECT_TRUE(host.FrameTimer);
+  ASSERT_EQ(host.Queries.size(), 1u);
+  EXPECT_EQ(host.Queries[0], "ゲームを終了しますか？");
+
+  host.QueryAnswers = {true};
+  EXPECT_TRUE(form.FormCloseQuery());
+  EXPECT_EQ(form.QueryResult, 1);
+  EXPECT_FALSE(host.FrameTimer);
+}
+
+TEST_F(FrameLoopTest, CloseDuringATickEndsItWithoutDispatch) {
+  form.EngineState = state::kInitGame;
+  host.PendingEvents.push_back([&] { form.FormClose(); });
+  form.DXTimer1Timer();
+  EXPECT_EQ(form.EngineState, state::kInitGame);
+  EXPECT_FALSE(host.FrameTimer);
+}
+
+}  // namespace
+}  // namespace torvane
