@@ -10,6 +10,7 @@
 
 #include "core/engine_state.h"
 #include "core/file_io.h"
+#include "core/formats/archive_format.h"
 #include "core/records.h"
 #include "platform/host.h"
 #include "presentation/surface.h"
@@ -73,6 +74,20 @@ class TForm1 {
 
   std::filesystem::path DataPath(const std::string& name) const;
 
+  // ---- calls into subsystems that the script instructions and start-up use.
+  // Until a subsystem lands, its entries have placeholder bodies in
+  // core/pending_hooks.cpp; the subsystem moves each into its own file.
+  void ClearBitmap(int layer);
+  void ReadGraphic(int kind, int graphicNo);
+  void CreateCompBmp();
+  void PlayBGM(int no, int loop, int restart);
+  void PlaySE(int channel, int no, int mode);
+  void PlayVOICE(int no);
+  void SetMsgLog(int msgNo);
+  void ClearMsgLog();
+  void CreateMessage(int msgNo);
+  void CreateSelect(int msgNo);
+
   // Shows the error box and returns false when `status` is not Ok.
   bool ReportIo(const IoStatus& status);
 
@@ -105,6 +120,15 @@ class TForm1 {
   // Set once the system file has been read: only then may the close write it
   // back (a start-up that failed before must not overwrite the player's file).
   bool SystemFileLoaded = false;
+
+  // ---- transition, message window and log state shared by the instructions
+  int32_t FxDuration = 0;
+  uint32_t FxStartTick = 0;
+  int32_t FxFrame = 0;
+  int32_t LogCursor = 1;
+  uint8_t LogView = 0;
+  uint8_t MsgWinVisible = 0;
+  int32_t RevealCol = 0, RevealLine = 0;
 
   // ---- archive indexes, read once at start-up
   std::vector<uint8_t> GrpIndex, ScrIndex, MsgIndex;
