@@ -1,0 +1,107 @@
+#include "core/formats/script_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace torvane {
+namespace {
+
+std::vector<ScriptInstr> Body(int records, int16_t firstOp) {
+  std::vector<ScriptInstr> body(records, ScriptInstr{});
+  for (int i = 0; i < records; ++i) body[i] = {static_cast<int16_t>(firstOp + i), 0, 0, 0, i, -i};
+  return body;
+}
+
+void PutEntry(std::vector<uint8_t>& archive, int n, int16_t kind, int32_t offset, int32_t size) {
+  ScrIndexRecord rec{};
+  rec.Kind = kind;
+  rec.Offset = offset;
+  rec.Size = size;
+  std::memcpy(archive.data() + n * sizeof rec, &rec, sizeof rec);
+}
+
+TEST(ScriptArchiveTest, WrittenArchiveReadsBackEveryScript) {
+  const std::map<int, std::vector<ScriptInstr>> scripts = {
+      {0, Body(3, 0x100)}, {1, Body(1, 0x200)}, {7, {}}, {2047, Body(2, 0x300)}};
+  const std::vector<uint8_t> archive = WriteScriptArchive(scripts);
+  ASSERT_EQ(archive.size(), kArchiveIndexSize + 6 * sizeof(ScriptInstr));
+
+  // Bodies follow the index in ascending number.
+  const auto first = IndexEntry<ScrIndexRecord>(archive.data(), 0);
+  EXPECT_EQ(first.Kind, kScriptKind);
+  EXPECT_EQ(first.Offset, 65536);
+  EXPECT_EQ(first.Size, 48);
+
+  for (const auto& [n, body] : scripts) {
+    std::vector<ScriptInstr> read;
+    ASSERT_TRUE(ReadScriptBody(archive, n, read)) << n;
+    ASSERT_EQ(read.size(), body.size());
+    EXPECT_EQ(std::memcmp(read.data(), body.data(), body.size() * sizeof(ScriptInstr)), 0);
+  }
+  std::vector<ScriptInstr> none;
+  ScriptEntryStatus status;
+  EXPECT_FALSE(ReadScriptBody(archive, 2, none, &status));
+  EXPECT_EQ(status, ScriptEntryStatus::NoScript);
+
+  bool complete = false;
+  const auto reports = CheckScriptArchive(archive, &complete);
+  EXPECT_TRUE(complete);
+  ASSERT_EQ(reports.size(), 4u);
+  for (const auto& r : reports) EXPECT_EQ(r.Entry.Status, ScriptEntryStatus::Ok) << r.Number;
+}
+
+TEST(ScriptArchiveTest, BadEntriesAreRejectedWithTheirReason) {
+  struct Case {
+    const char* what;
+    int number;
+    int16_t kind;
+    int32_t offset;
+    int32_t size;
+    ScriptEntryStatus expected;
+  };
+  // The file is the index plus 400000 bytes of bodies.
+  const int32_t fileSize = 65536 + 400000;
+  const Case cases[] = {
+      {"ok", 3, 11, 65536, 320000, ScriptEntryStatus::Ok},
+      {"empty body", 3, 11, fileSize, 0, ScriptEntryStatus::Ok},
+      {"number below range", -1, 11, 65536, 16, ScriptEntryStatus::BadNumber},
+      {"number above range", 2048, 11, 65536, 16, ScriptEntryStatus::BadNumber},
+      {"kind zero", 3, 0, 65536, 16, ScriptEntryStatus::NoScript},
+      {"kind twelve", 3, 12, 65536, 16, ScriptEntryStatus::NoScript},
+      {"one record too many", 3, 11, 65536, 320016, ScriptEntryStatus::TooLarge},
+      {"runs past the end", 3, 11, fileSize - 16, 32, ScriptEntryStatus::OutsideFile},
+      {"offset past the end", 3, 11, fileSize + 16, 16, ScriptEntryStatus::OutsideFile},
+      {"negative offset", 3, 11, -16, 16, ScriptEntryStatus::OutsideFile},
+      {"negative size", 3, 11, 65536, -16, ScriptEntryStatus::OutsideFile},
+      {"huge offset and size", 3, 11, 0x7FFFFFF0, 0x7FFFFFF0, ScriptEntryStatus::OutsideFile},
+      {"partial record", 3, 11, 65536, 24, ScriptEntryStatus::NotWholeRecords},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> archive(fileSize, 0);
+    if (c.number >= 0 && c.number < kArchiveEntries)
+      PutEntry(archive, c.number, c.kind, c.offset, c.size);
+    const ScriptEntry entry = CheckScriptEntry(archive, c.number, archive.size());
+    EXPECT_EQ(entry.Status, c.expected) << c.what;
+    std::vector<ScriptInstr> body{ScriptInstr{}};
+    EXPECT_EQ(ReadScriptBody(archive, c.number, body), c.expected == ScriptEntryStatus::Ok)
+        << c.what;
+    if (c.expected != ScriptEntryStatus::Ok) {
+      EXPECT_TRUE(body.empty()) << c.what;
+    }
+  }
+}
+
+TEST(ScriptArchiveTest, TruncatedIndexHasFewerEntries) {
+  std::vector<uint8_t> archive(100 * sizeof(ScrIndexRecord), 0);
+  PutEntry(archive, 1, 11, 0, 16);
+  bool complete = true;
+  const auto reports = CheckScriptArchive(archive, &complete);
+  EXPECT_FALSE(complete);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Number, 1);
+  EXPECT_EQ(CheckScriptEntry(archive, 100, archive.size()).Status, ScriptEntryStatus::NoScript);
+}
+
+}  // namespace
+}  // namespace torvane
