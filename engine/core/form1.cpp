@@ -101,6 +101,8 @@ void TForm1::FormCreate() {
 
   host.SetClientSize(kScreenWidth, kScreenHeight);
 
+  ReadScript(1);
+
   EngineState = state::kInitGame;
   host.AttachMenu(HostMenu::None);
   EnableTimer(true);

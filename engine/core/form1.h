@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/formats/archive_format.h"
 #include "core/records.h"
 #include "platform/host.h"
+#include "presentation/abitmap.h"
 #include "presentation/surface.h"
 
 namespace torvane {
@@ -24,6 +26,12 @@ constexpr int kSlotCount = 30;
 constexpr size_t kGrpIndexSize = 65536;
 constexpr size_t kScrIndexSize = 65536;
 constexpr size_t kMsgIndexSize = 800000;
+
+// An error that ends the current tick: the frame loop shows its text in an
+// error box and leaves the frame timer off, so the game stops advancing.
+struct EngineFault : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 class TForm1 {
  public:
@@ -88,6 +96,32 @@ class TForm1 {
   void CreateMessage(int msgNo);
   void CreateSelect(int msgNo);
 
+  // ---- pictures: layers, compositor, cross-fade
+  // Throws EngineFault when GRP.ifx cannot be read or a picture does not decode.
+  void RestoreGraphic();
+  void FormPaint();
+  void DispEffect_01();
+  // Starts the cross-fade from the screen to CompBmp, which the caller has
+  // composed: sets FxDuration, NextState, FxFrame, FxStartTick and the state.
+  void StartTransition(int32_t durationMs, int32_t nextState);
+
+  // ---- script archive and interpreter
+  enum class ScriptLoad { Loaded, Rejected, IoFailed };
+  // Loads script `n` from "SCR.ifx" into ScriptBuffer and makes it CurScript.
+  // Rejected: the "Script Read Error No." box was shown; IoFailed: the I/O
+  // error box was shown. Either way the previous script stays loaded.
+  ScriptLoad ReadScript(int n);
+  // Record index of the first label named `c`, `d` in all of ScriptBuffer
+  // (stale records included), or 0.
+  int32_t GetLabelAddr(int32_t c, int32_t d) const;
+  // State 0: runs instructions until one needs the screen or the player.
+  void TaskScript();
+  // A script that never reaches a returning instruction yields after this many
+  // instructions in one tick and goes on in the next, so the window stays live.
+  static constexpr int64_t kMaxInstrPerTick = 1000000;
+  // Sized once: records behind a shorter body keep what a longer one left.
+  std::vector<ScriptInstr> ScriptBuffer = std::vector<ScriptInstr>(kMaxScriptRecords);
+
   // Shows the error box and returns false when `status` is not Ok.
   bool ReportIo(const IoStatus& status);
 
@@ -141,7 +175,7 @@ class TForm1 {
   Surface UnderStripBmp, ScreenBmp;
   Surface FloatScreenBmp, MsgWinBmp, MsgWinMask, MsgBaseBmp, MsgBmp, FloatMsgBmp;
   Surface SelectHiBmp, FloatSelectHiBmp;
-  Surface FadeBmp1, FadeBmp2, FadeBmp3;
+  TABitmap FadeBmp1, FadeBmp2, FadeBmp3;
 
   // The message font as created: default properties until the text code sets it up.
   struct FontSpec {

@@ -1,5 +1,7 @@
 #include "support/temp_dir.h"
 
+#include "core/formats/script_archive.h"
+
 #include <stdlib.h>
 
 #include <fstream>
@@ -35,7 +37,8 @@ namespace torvane::testing {
 
 void WriteEmptyGame(const std::filesystem::path& dir) {
   WriteFileBytes(dir / "GRP.ifx", std::vector<uint8_t>(65536));
-  WriteFileBytes(dir / "SCR.ifx", std::vector<uint8_t>(65536));
+  // Script 1 is loaded at start-up; here it only ends.
+  WriteFileBytes(dir / "SCR.ifx", WriteScriptArchive({{1, {ScriptInstr{-1, 0, 0, 0, 0, 0}}}}));
   WriteFileBytes(dir / "MSG.dat", std::vector<uint8_t>(800000));
 }
 

@@ -31,7 +31,7 @@ void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t
 namespace torvane::testing {
 
 // The smallest data set the engine starts from: the three archive files with
-// empty indexes and nothing behind them.
+// empty indexes, but for script 1 holding only an end instruction.
 void WriteEmptyGame(const std::filesystem::path& dir);
 
 }  // namespace torvane::testing

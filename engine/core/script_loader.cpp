@@ -1,0 +1,83 @@
+// ReadScript and GetLabelAddr: one script at a time in ScriptBuffer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/form1.h"
+#include "core/formats/script_archive.h"
+
+namespace torvane {
+
+namespace {
+
+// Closes the descriptor on every way out.
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+IoStatus ReadAt(int fd, uint8_t* dst, size_t size, off_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, dst + done, size - done, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return IoStatus::FromErrno(errno);
+    }
+    if (n == 0) return {IoStatus::ReadPastEnd, 0};
+    done += static_cast<size_t>(n);
+  }
+  return {};
+}
+
+}  // namespace
+
+TForm1::ScriptLoad TForm1::ReadScript(int n) {
+  Fd file{::open(DataPath("SCR.ifx").c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) {
+    ReportIo(IoStatus::FromErrno(errno));
+    return ScriptLoad::IoFailed;
+  }
+  struct stat st;
+  if (::fstat(file.fd, &st) != 0) {
+    ReportIo(IoStatus::FromErrno(errno));
+    return ScriptLoad::IoFailed;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ReportIo(IoStatus::FromErrno(EISDIR));
+    return ScriptLoad::IoFailed;
+  }
+
+  // The index is the one read at start-up; the entry is checked against the
+  // file as it is now, so a bad entry can never reach past the buffer.
+  const ScriptEntry entry = CheckScriptEntry(ScrIndex, n, static_cast<uint64_t>(st.st_size));
+  if (entry.Status != ScriptEntryStatus::Ok) {
+    host.ShowError("Script Read Error No." + std::to_string(n));
+    return ScriptLoad::Rejected;
+  }
+
+  // Read whole before copying: a failed read leaves the old script intact.
+  std::vector<uint8_t> body(static_cast<size_t>(entry.Size));
+  if (!ReportIo(ReadAt(file.fd, body.data(), body.size(), entry.Offset))) {
+    return ScriptLoad::IoFailed;
+  }
+  if (!body.empty()) std::memcpy(ScriptBuffer.data(), body.data(), body.size());
+  CurScript() = n;
+  return ScriptLoad::Loaded;
+}
+
+int32_t TForm1::GetLabelAddr(int32_t c, int32_t d) const {
+  constexpr int16_t kLabelOp = 0x7E01;
+  for (int32_t i = 0; i < kMaxScriptRecords; ++i) {
+    const ScriptInstr& r = ScriptBuffer[i];
+    if (r.Op == kLabelOp && r.C == c && r.D == d) return i;
+  }
+  return 0;
+}
+
+}  // namespace torvane

@@ -1,0 +1,38 @@
+#include "support/script_fixture.h"
+
+#include "core/formats/script_archive.h"
+#include "support/temp_dir.h"
+
+namespace torvane::testing {
+
+ScriptInstr Instr(int op, int flags, int a, int b, int32_t c, int32_t d) {
+  return ScriptInstr{static_cast<int16_t>(op),
+                     static_cast<int16_t>(flags),
+                     static_cast<int16_t>(a),
+                     static_cast<int16_t>(b),
+                     c,
+                     d};
+}
+
+ScriptInstr Label(const std::string& name) {
+  return ToLabel(0x7E01, name);
+}
+
+ScriptInstr ToLabel(int op, const std::string& name, int flags, int a, int b) {
+  const LabelName label = EncodeLabel(name);
+  return Instr(op, flags, a, b, label.C, label.D);
+}
+
+ScriptInstr End() {
+  return Instr(0xFFFF);
+}
+ScriptInstr Halt() {
+  return Instr(0x7101);
+}
+
+void WriteScriptGame(const std::filesystem::path& dir, const ScriptSet& scripts) {
+  WriteEmptyGame(dir);
+  WriteFileBytes(dir / "SCR.ifx", WriteScriptArchive(scripts));
+}
+
+}  // namespace torvane::testing
