@@ -101,7 +101,22 @@ void TForm1::FormCreate() {
 
   host.SetClientSize(kScreenWidth, kScreenHeight);
 
+  ClearBitmap(0);
+  ClearBitmap(1);
+  ClearBitmap(2);
+  CopyRect(ScreenBmp, 0, 0, BgBmp, Rect{0, 0, kScreenWidth, kScreenHeight});
+  host.Draw(HostWindow::Main, 0, 0, BgBmp, Rect{0, 0, kScreenWidth, kScreenHeight});
+
   ReadScript(1);
+
+  try {
+    ReadGraphic(3, 11);
+    ReadGraphic(9, 10);
+  } catch (const EngineFault& fault) {
+    // As an error in a tick: shown, and the frame timer is never started.
+    host.ShowError(fault.what());
+    return;
+  }
 
   EngineState = state::kInitGame;
   host.AttachMenu(HostMenu::None);
@@ -110,6 +125,11 @@ void TForm1::FormCreate() {
 
 void TForm1::InitGame() {
   host.ShowDebugWindow(FileExists(DataPath("開発用窓表示許可札.txt")));
+
+  ClearBitmap(0);
+  ClearBitmap(1);
+  ClearBitmap(2);
+  CreateCompBmp();
 
   const Rect all{0, 0, kScreenWidth, kScreenHeight};
   CopyRect(ScreenBmp, 0, 0, CompBmp, all);

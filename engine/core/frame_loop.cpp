@@ -12,7 +12,14 @@ void TForm1::DXTimer1Timer() {
   CursorMain = host.CursorPos(HostWindow::Main);
   CursorFloat = host.CursorPos(HostWindow::Float);
   SetDebugInfo();
-  DispatchState();
+  try {
+    DispatchState();
+  } catch (const EngineFault& fault) {
+    // The tick ends here and the timer stays off: the game stops advancing,
+    // the window stays open and can be closed.
+    host.ShowError(fault.what());
+    return;
+  }
   if (!Closed) EnableTimer(true);
 }
 
@@ -20,6 +27,12 @@ void TForm1::DispatchState() {
   switch (EngineState) {
     case state::kInitGame:
       InitGame();
+      break;
+    case state::kTaskScript:
+      TaskScript();
+      break;
+    case state::kDispEffect:
+      DispEffect_01();
       break;
     default:
       break;  // a state without a handler: the tick only samples input
@@ -72,6 +85,7 @@ bool TForm1::FormCloseQuery() {
   QueryResult = 0;
   QueryResult = host.ShowQuery("ゲームを終了しますか？") ? 1 : 0;
   if (QueryResult == 1) return true;
+  if (Closed) return false;  // ended meanwhile by a termination signal
   if (wasEnabled) EnableTimer(true);
   return false;
 }

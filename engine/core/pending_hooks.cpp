@@ -4,9 +4,6 @@
 
 namespace torvane {
 
-void TForm1::ClearBitmap(int) {}
-void TForm1::ReadGraphic(int, int) {}
-void TForm1::CreateCompBmp() {}
 void TForm1::PlayBGM(int, int, int) {}
 void TForm1::PlaySE(int, int, int) {}
 void TForm1::PlayVOICE(int) {}

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "presentation/pixel_kernels.h"
+
 namespace torvane {
 
 Surface::Surface(int width, int height, PixelFormat format)
@@ -11,7 +13,16 @@ Surface::Surface(int width, int height, PixelFormat format)
   pixels_.assign(static_cast<size_t>(stride_) * height, 0);
 }
 
-void Surface::Fill(uint8_t value) { std::fill(pixels_.begin(), pixels_.end(), value); }
+void Surface::Fill(uint8_t value) {
+  std::fill(pixels_.begin(), pixels_.end(), value);
+}
+
+void Surface::SetFormat(PixelFormat format) {
+  if (format == format_) return;
+  Surface converted(width_, height_, format);
+  CopyRect(converted, 0, 0, *this, Rect{0, 0, width_, height_});
+  *this = std::move(converted);
+}
 
 void CopyRect(Surface& dst, int dstX, int dstY, const Surface& src, Rect srcRect) {
   // Clip the source rectangle to the source, then the target to the target.
@@ -47,6 +58,10 @@ void CopyRect(Surface& dst, int dstX, int dstY, const Surface& src, Rect srcRect
     uint8_t* d = dst.Row(dstY + y) + dstX * db;
     if (sb == db) {
       std::memcpy(d, s, static_cast<size_t>(srcRect.Width) * sb);
+      continue;
+    }
+    if (sb == 4) {  // every fade frame goes this way onto the back buffer
+      Kernels().Bgra32ToBgr24(d, s, static_cast<size_t>(srcRect.Width));
       continue;
     }
     for (int x = 0; x < srcRect.Width; ++x, s += sb, d += db) {

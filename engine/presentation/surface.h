@@ -36,6 +36,9 @@ class Surface {
   size_t ByteSize() const { return pixels_.size(); }
 
   void Fill(uint8_t value);
+  // Changes the pixel format in place, keeping the picture; a 32-bit result
+  // gets an opaque fourth byte. Nothing happens when the format is already set.
+  void SetFormat(PixelFormat format);
 
  private:
   int width_ = 0, height_ = 0, stride_ = 0;
