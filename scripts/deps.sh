@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev libgl-dev
   libsdl2-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev
+  libpng-dev
   fonts-ipafont-gothic
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils wmctrl openbox imagemagick python3
