@@ -1,12 +1,12 @@
 #include "support/temp_dir.h"
 
-#include "core/formats/script_archive.h"
-
 #include <stdlib.h>
 
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "core/formats/script_archive.h"
 
 namespace torvane::testing {
 

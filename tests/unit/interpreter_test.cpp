@@ -1,0 +1,623 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "core/form1.h"
+#include "support/script_fixture.h"
+#include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace torvane {
+namespace {
+
+using namespace torvane::testing;
+
+constexpr int kAdd = 0x502, kMul = 0x504, kAssign = 0x501;
+
+// GameVar[v] := GameVar[v] * 10 + digit: leaves a trace of the order in
+// which parts of a script ran.
+Script Mark(int v, int digit) {
+  return {Instr(kMul, 0x01, v, 10), Instr(kAdd, 0x01, v, digit)};
+}
+
+Script Join(std::initializer_list<Script> parts) {
+  Script all;
+  for (const Script& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+class InterpreterTest : public ::testing::Test {
+ protected:
+  void Start(const ScriptSet& scripts) {
+    WriteScriptGame(dir.path(), scripts);
+    form.FormCreate();
+    ASSERT_TRUE(host.Errors.empty()) << host.Errors.front();
+    form.EngineState = state::kTaskScript;
+    form.ScriptPos() = -1;
+  }
+  void Start(const Script& one) { Start(ScriptSet{{1, one}}); }
+
+  TempDir dir;
+  TestHost host;
+  TForm1 form{host, dir.path()};
+};
+
+// ---- operand resolution
+
+struct OperandCase {
+  const char* name;
+  ScriptInstr instr;
+  std::function<void(TForm1&)> setup;
+  std::function<void(TForm1&)> check;
+};
+
+class OperandTest : public InterpreterTest, public ::testing::WithParamInterface<OperandCase> {};
+
+TEST_P(OperandTest, Resolves) {
+  Start(Script{GetParam().instr, Halt(), Label("YES"), Instr(kAssign, 0x01, 500, 1), Halt()});
+  GetParam().setup(form);
+  form.TaskScript();
+  GetParam().check(form);
+}
+
+const LabelName kYes = EncodeLabel("YES");
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, OperandTest,
+    ::testing::Values(
+        // 0x611 with 0x05 compares GameVar[A] with GameVar[B].
+        OperandCase{"JumpComparesGameVars", Instr(0x611, 0x05, 10, 11, kYes.C, kYes.D),
+                    [](TForm1& f) {
+                      f.SetGameVar(10, 7);
+                      f.SetGameVar(11, 7);
+                    },
+                    [](TForm1& f) { EXPECT_EQ(f.GameVar(500), 1); }},
+        OperandCase{"JumpComparesGameVarsUnequal", Instr(0x611, 0x05, 10, 11, kYes.C, kYes.D),
+                    [](TForm1& f) {
+                      f.SetGameVar(10, 7);
+                      f.SetGameVar(11, 8);
+                      f.SetSysVar(10, 8);  // must not be consulted
+                    },
+                    [](TForm1& f) { EXPECT_EQ(f.GameVar(500), 0); }},
+        // Both bits on A: SysVar[GameVar[A]].
+        OperandCase{"BackgroundThroughBothArrays", Instr(0x101, 0x03, 5),
+                    [](TForm1& f) {
+                      f.SetGameVar(5, 20);
+                      f.SetSysVar(20, 77);
+                      f.SetSysVar(5, 99);
+                    },
+                    [](TForm1& f) { EXPECT_EQ(f.GameState.BgNo, 77); }},
+        // C and D from variables, sign-extended to 32 bits.
+        OperandCase{"MessageNumberFromSysVarOfGameVar", Instr(0x301, 0x30, 0, 0, 9),
+                    [](TForm1& f) {
+                      f.SetGameVar(9, 3);
+                      f.SetSysVar(3, -2);
+                    },
+                    [](TForm1& f) { EXPECT_EQ(f.GameState.CurMsgNo, -2); }},
+        // 0x501 with 0x0F: GameVar[B] wins over SysVar[B] and lands in both arrays.
+        OperandCase{"AssignAllBits", Instr(kAssign, 0x0F, 3, 4),
+                    [](TForm1& f) {
+                      f.SetGameVar(4, 11);
+                      f.SetSysVar(4, 22);
+                    },
+                    [](TForm1& f) {
+                      EXPECT_EQ(f.GameVar(3), 11);
+                      EXPECT_EQ(f.SysVar(3), 11);
+                    }},
+        OperandCase{"AssignFromSysVar", Instr(kAssign, 0x09, 3, 4),
+                    [](TForm1& f) { f.SetSysVar(4, 22); },
+                    [](TForm1& f) { EXPECT_EQ(f.GameVar(3), 22); }},
+        OperandCase{"AssignLiteralToSysVar", Instr(kAssign, 0x02, 3, -9), [](TForm1&) {},
+                    [](TForm1& f) {
+                      EXPECT_EQ(f.SysVar(3), -9);
+                      EXPECT_EQ(f.GameVar(3), 0);
+                    }},
+        // 0x502 with 0x03: SysVar[A] + B into both arrays.
+        OperandCase{"AddFromSysVarIntoBoth", Instr(kAdd, 0x03, 6, 5),
+                    [](TForm1& f) {
+                      f.SetGameVar(6, 100);
+                      f.SetSysVar(6, 1000);
+                    },
+                    [](TForm1& f) {
+                      EXPECT_EQ(f.GameVar(6), 1005);
+                      EXPECT_EQ(f.SysVar(6), 1005);
+                    }},
+        // The arithmetic opcodes are not resolved first: A is the variable itself.
+        OperandCase{"ArithmeticIndexIsRaw", Instr(kAdd, 0x01, 6, 1),
+                    [](TForm1& f) { f.SetGameVar(6, 40); },
+                    [](TForm1& f) {
+                      EXPECT_EQ(f.GameVar(6), 41);
+                      EXPECT_EQ(f.GameVar(40), 0);
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InterpreterTest, StoresWithNoTargetBitChangeNothing) {
+  Start(Script{Instr(kAssign, 0x04, 3, 4), Instr(kAdd, 0x04, 3, 4), Instr(0x505, 0x00, 3, 0),
+               Halt()});
+  form.SetGameVar(3, 1);
+  form.SetGameVar(4, 2);
+  const GameStateRecord game = form.GameState;
+  const SystemStateRecord sys = form.SystemState;
+  form.TaskScript();
+  EXPECT_EQ(std::memcmp(form.GameState.GameVar, game.GameVar, sizeof game.GameVar), 0);
+  EXPECT_EQ(std::memcmp(&form.SystemState, &sys, sizeof sys), 0);
+}
+
+TEST_F(InterpreterTest, VariableIndexesOutOfRangeReadZeroAndWriteNowhere) {
+  Start(Script{Instr(kAssign, 0x03, 0, 7), Instr(kAssign, 0x03, 513, 7),
+               Instr(kAssign, 0x03, -1, 7), Instr(kAdd, 0x05, 1, 600), Instr(0x101, 0x01, 32767),
+               Halt()});
+  const GameStateRecord game = form.GameState;
+  const SystemStateRecord sys = form.SystemState;
+  form.TaskScript();
+  EXPECT_EQ(form.EngineState, state::kHalt);
+  EXPECT_EQ(std::memcmp(&form.SystemState, &sys, sizeof sys), 0);
+  GameStateRecord expected = game;
+  expected.CallStack[0].Pos = 5;
+  EXPECT_EQ(std::memcmp(&form.GameState, &expected, sizeof expected), 0);
+}
+
+// ---- arithmetic
+
+struct ArithCase {
+  int op;
+  int left;
+  int right;
+  int expected;
+};
+
+TEST_F(InterpreterTest, ArithmeticTable) {
+  const ArithCase cases[] = {
+      {0x502, 30000, 10000, -25536},  // 40000 wraps
+      {0x502, -32768, -1, 32767},
+      {0x503, -7, 5, -12},
+      {0x503, -30000, 10000, 25536},
+      {0x504, 300, 300, 24464},
+      {0x504, -200, 3, -600},
+      {0x505, -7, 2, -3},
+      {0x505, 7, -2, -3},
+      {0x505, 9, 0, 0},
+      {0x505, -32768, -1, -32768},
+      {0x506, -7, 2, -1},
+      {0x506, 7, -2, 1},
+      {0x506, 9, 0, 0},
+      {0x506, 0, 5, 0},
+  };
+  Script s;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    s.push_back(Instr(cases[i].op, 0x01, static_cast<int>(i) + 1, cases[i].right));
+  }
+  s.push_back(Halt());
+  Start(s);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    form.SetGameVar(static_cast<int>(i) + 1, cases[i].left);
+  form.TaskScript();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const ArithCase& c = cases[i];
+    EXPECT_EQ(form.GameVar(static_cast<int>(i) + 1), c.expected)
+        << std::hex << "op 0x" << c.op << std::dec << " " << c.left << ", " << c.right;
+  }
+}
+
+TEST_F(InterpreterTest, RightOperandFromVariables) {
+  // 0x0D: both B bits; GameVar[B] wins.
+  Start(Script{Instr(kAdd, 0x05, 1, 10), Instr(0x503, 0x09, 2, 10), Instr(kMul, 0x0D, 3, 10),
+               Halt()});
+  form.SetGameVar(10, 4);
+  form.SetSysVar(10, 6);
+  form.SetGameVar(1, 1);
+  form.SetGameVar(2, 1);
+  form.SetGameVar(3, 2);
+  form.TaskScript();
+  EXPECT_EQ(form.GameVar(1), 5);
+  EXPECT_EQ(form.GameVar(2), -5);
+  EXPECT_EQ(form.GameVar(3), 8);
+}
+
+TEST_F(InterpreterTest, RandomAdvancesEvenWhenNothingIsStored) {
+  // Range 100 from program start gives 0, 3, 86, 20: the second draw is
+  // discarded and the fourth comes from a variable.
+  Start(Script{Instr(0x507, 0x01, 1, 100), Instr(0x507, 0x00, 1, 100), Instr(0x507, 0x03, 2, 100),
+               Instr(0x507, 0x05, 3, 4), Halt()});
+  form.SetGameVar(1, 55);
+  form.SetGameVar(4, 100);
+  form.TaskScript();
+  EXPECT_EQ(form.GameVar(1), 0);
+  EXPECT_EQ(form.GameVar(2), 86);
+  EXPECT_EQ(form.SysVar(2), 86);
+  EXPECT_EQ(form.GameVar(3), 20);
+}
+
+// ---- jumps and calls
+
+TEST_F(InterpreterTest, ComparisonTableForJumpsAndCalls) {
+  struct Case {
+    int op, a, b;
+    bool holds;
+  };
+  std::vector<Case> cases;
+  const int pairs[][2] = {{-1, 1}, {1, 1}, {2, 1}, {-32768, 32767}};
+  for (int base : {0x610, 0x640}) {
+    for (const auto& p : pairs) {
+      const int a = p[0], b = p[1];
+      const bool holds[] = {a == b, a != b, a<b, a <= b, a> b, a >= b};
+      for (int digit = 1; digit <= 6; ++digit)
+        cases.push_back({base + digit, a, b, holds[digit - 1]});
+    }
+  }
+  // Case i: record 4i jumps or calls to the label at 4i + 2; each path halts.
+  Script s;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string label = "T" + std::to_string(i);
+    s.push_back(ToLabel(cases[i].op, label, 0, cases[i].a, cases[i].b));
+    s.push_back(Halt());
+    s.push_back(Label(label));
+    s.push_back(Halt());
+  }
+  Start(s);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const int32_t base = static_cast<int32_t>(4 * i);
+    form.ScriptPos() = base - 1;
+    form.GameState.CallDepth = 1;
+    form.EngineState = state::kTaskScript;
+    form.TaskScript();
+    SCOPED_TRACE(::testing::Message()
+                 << std::hex << "op 0x" << c.op << std::dec << " " << c.a << " vs " << c.b);
+    EXPECT_EQ(form.ScriptPos(), c.holds ? base + 3 : base + 1);
+    const bool pushed = c.op > 0x640 && c.holds;
+    EXPECT_EQ(form.GameState.CallDepth, pushed ? 2 : 1);
+    if (pushed) {
+      EXPECT_EQ(form.GameState.CallStack[1].Pos, base);
+    }
+  }
+}
+
+TEST_F(InterpreterTest, MissingLabelLandsOnRecordOne) {
+  // Record 0 runs once; every jump to the missing name resumes at record 1.
+  Start(Script{Instr(kAdd, 0x01, 1, 1), Instr(kAdd, 0x01, 2, 1),
+               ToLabel(0x613, "NOWHERE", 0x01, 2, 3), Halt()});
+  form.TaskScript();
+  EXPECT_EQ(form.GameVar(1), 1);
+  EXPECT_EQ(form.GameVar(2), 3);
+  EXPECT_EQ(form.EngineState, state::kHalt);
+}
+
+TEST_F(InterpreterTest, DuplicateLabelTakesTheFirst) {
+  Start(Join({{ToLabel(0x601, "DUP"), Halt(), Label("DUP")},
+              Mark(1, 1),
+              {Halt(), Label("DUP")},
+              Mark(1, 2),
+              {Halt()}}));
+  form.TaskScript();
+  EXPECT_EQ(form.GameVar(1), 1);
+}
+
+TEST_F(InterpreterTest, StaleLabelBehindAShorterScriptIsFound) {
+  // Script 2 is longer; once script 3 replaced it, a jump in script 3 still
+  // finds the label that only script 2 had.
+  Script two = {Label("START"), ToLabel(0x621, "START", 0, 3)};
+  for (int i = 0; i < 6; ++i) two.push_back(Instr(0x999));
+  two.push_back(Label("OLD"));
+  two.push_back(Instr(kAssign, 0x01, 7, 5));
+  two.push_back(Halt());
+  Start({{1, {ToLabel(0x621, "START", 0, 2)}},
+         {2, two},
+         {3, {Label("START"), ToLabel(0x601, "OLD"), End()}}});
+  form.TaskScript();
+  EXPECT_EQ(form.CurScript(), 3);
+  EXPECT_EQ(form.GameVar(7), 5);
+  EXPECT_EQ(form.GameState.CallDepth, 1);  // a change pushes nothing
+}
+
+TEST_F(InterpreterTest, ChangeToMissingScriptSearchesTheOldOne) {
+  Start(Join({{ToLabel(0x621, "HERE", 0, 9), Halt(), Label("HERE")}, Mark(1, 4), {Halt()}}));
+  form.TaskScript();
+  ASSERT_EQ(host.Errors.size(), 1u);
+  EXPECT_EQ(host.Errors[0], "Script Read Error No.9");
+  EXPECT_EQ(form.CurScript(), 1);
+  EXPECT_EQ(form.GameVar(1), 4);
+}
+
+TEST_F(InterpreterTest, NestedCallsReturnInOrder) {
+  Start(Join({{ToLabel(0x631, "A")},
+              Mark(1, 1),
+              {Halt(), Label("A"), ToLabel(0x631, "B")},
+              Mark(1, 2),
+              {Instr(0x661), Label("B")},
+              Mark(1, 3),
+              {Instr(0x661)}}));
+  form.TaskScript();
+  EXPECT_EQ(form.GameVar(1), 321);
+  EXPECT_EQ(form.GameState.CallDepth, 1);
+  EXPECT_EQ(form.EngineState, state::kHalt);
+}
+
+TEST_F(InterpreterTest, ReturnWithoutCallRepeatsTheLastReturnPoint) {
+  Start(Script{ToLabel(0x631, "SUB"), Instr(kAdd, 0x01, 2, 1), ToLabel(0x616, "DONE", 0x01, 2, 2),
+               Instr(0x661), Label("SUB"), Instr(kAdd, 0x01, 3, 1), Instr(0x661), Label("DONE"),
+               Halt()});
+  form.TaskScript();
+  EXPECT_EQ(form.GameVar(2), 2);  // the bare return resumed after the call again
+  EXPECT_EQ(form.GameVar(3), 1);
+  EXPECT_EQ(form.GameState.CallDepth, 1);
+  EXPECT_EQ(form.ScriptPos(), 8);
+}
+
+TEST_F(InterpreterTest, CallIntoAnotherScriptReturnsToTheCaller) {
+  Start({{1, {ToLabel(0x651, "ENTRY", 0, 2), Instr(kAssign, 0x01, 5, 9), Halt()}},
+         {2, {End(), Label("ENTRY"), Instr(kAssign, 0x01, 6, 4), Instr(0x661)}}});
+  form.TaskScript();
+  EXPECT_EQ(form.CurScript(), 1);
+  EXPECT_EQ(form.GameVar(6), 4);
+  EXPECT_EQ(form.GameVar(5), 9);
+  EXPECT_EQ(form.ScriptPos(), 2);
+  EXPECT_EQ(form.GameState.CallDepth, 1);
+  EXPECT_EQ(form.GameState.CallStack[1].ScriptNo, 1);
+  EXPECT_EQ(form.GameState.CallStack[1].Pos, 0);
+}
+
+TEST_F(InterpreterTest, ScriptNumberOfAChangeFromAVariable) {
+  Start({{1, {ToLabel(0x621, "GO", 0x01, 12)}}, {2, {Label("GO"), Halt()}}});
+  form.SetGameVar(12, 2);
+  form.TaskScript();
+  EXPECT_EQ(form.CurScript(), 2);
+  EXPECT_EQ(form.EngineState, state::kHalt);
+}
+
+TEST_F(InterpreterTest, ComputedJumpMatchesRawLabelFields) {
+  Start(Join({{Instr(0x601, 0x50, 0, 0, 20, 21), Halt(), Instr(0x7E01, 0, 0, 0, 3, 7)},
+              Mark(1, 1),
+              {Halt(), Instr(0x7E01, 0, 0, 0, -1, 7)},
+              Mark(1, 2),
+              {Halt()}}));
+  form.SetGameVar(21, 7);
+  form.SetGameVar(20, 3);
+  form.TaskScript();
+  EXPECT_EQ(form.GameVar(1), 1);
+
+  // A negative variable is sign-extended before the search.
+  form.SetGameVar(20, -1);
+  form.SetGameVar(1, 0);
+  form.ScriptPos() = -1;
+  form.EngineState = state::kTaskScript;
+  form.TaskScript();
+  EXPECT_EQ(form.GameVar(1), 2);
+}
+
+TEST_F(InterpreterTest, EndOfScriptRestartsAtRecordZeroNextTick) {
+  Start(Script{Instr(kAdd, 0x01, 1, 1), End()});
+  form.DXTimer1Timer();
+  EXPECT_EQ(form.GameVar(1), 1);
+  EXPECT_EQ(form.ScriptPos(), -1);
+  EXPECT_EQ(form.EngineState, state::kTaskScript);
+  form.DXTimer1Timer();
+  EXPECT_EQ(form.GameVar(1), 2);
+}
+
+TEST_F(InterpreterTest, EndlessLoopYieldsAndGoesOnNextTick) {
+  Start(Script{Label("LOOP"), Instr(kAdd, 0x01, 1, 1), ToLabel(0x601, "LOOP")});
+  form.TaskScript();
+  // Two instructions a round: the label is jumped over.
+  const int32_t rounds = static_cast<int32_t>(TForm1::kMaxInstrPerTick / 2);
+  EXPECT_EQ(form.GameVar(1), static_cast<int16_t>(rounds));
+  EXPECT_EQ(form.EngineState, state::kTaskScript);
+  form.TaskScript();
+  EXPECT_EQ(form.GameVar(1), static_cast<int16_t>(2 * rounds));
+}
+
+TEST_F(InterpreterTest, RunningOffTheBufferRestartsTheScript) {
+  Start(Script{Instr(kAdd, 0x01, 1, 1)});  // no end instruction; zero records behind it
+  form.TaskScript();
+  EXPECT_EQ(form.GameVar(1), 1);
+  EXPECT_EQ(form.ScriptPos(), -1);
+  EXPECT_EQ(form.EngineState, state::kTaskScript);
+}
+
+// ---- instructions that hand over to other states
+
+TEST_F(InterpreterTest, ScreenUpdateModes) {
+  struct Case {
+    int a, b;
+    int32_t state;
+    int32_t duration;
+    bool cut;
+  };
+  const Case cases[] = {
+      {0, 0, state::kTaskScript, -1, true},     {1, 0, state::kDispEffect, 1000, false},
+      {1, 3, state::kDispEffect, 3000, false},  {1, 25, state::kDispEffect, 10000, false},
+      {1, -4, state::kDispEffect, 1000, false}, {2, 5, state::kTaskScript, -1, false},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    TestHost h;
+    TForm1 f(h, d.path());
+    WriteScriptGame(d.path(), {{1, {Instr(0x201, 0, c.a, c.b), Halt()}}});
+    f.FormCreate();
+    f.EngineState = state::kTaskScript;
+    f.FxDuration = -1;
+    f.NextState = 77;
+    // The scene is composed from the layers; the floating window shows the
+    // message window image.
+    f.BgBmp.Fill(0x5A);
+    f.MsgWinBmp.Fill(0x33);
+    h.Now = 4321;
+    f.TaskScript();
+    SCOPED_TRACE(::testing::Message() << "A " << c.a << " B " << c.b);
+    EXPECT_EQ(f.ScriptPos(), 0);  // returned after the update
+    EXPECT_EQ(f.EngineState, c.state);
+    EXPECT_EQ(f.FxDuration, c.duration);
+    if (c.state == state::kDispEffect) {
+      EXPECT_EQ(f.NextState, 0);
+      EXPECT_EQ(f.FxStartTick, 4321u);
+      EXPECT_EQ(f.FxFrame, 0);
+    }
+    EXPECT_EQ(f.CompBmp.Row(240)[300], 0x5A);  // composed in every mode
+    EXPECT_EQ(h.MainImage.Row(240)[300] == 0x5A, c.cut);
+    EXPECT_EQ(f.ScreenBmp.Row(240)[300] == 0x5A, c.cut);
+    EXPECT_EQ(h.FloatImage.Row(60)[30], f.FloatMsgBmp.Row(60)[30]);
+    EXPECT_EQ(h.FloatImage.Row(60)[30], 0x33);
+  }
+}
+
+TEST_F(InterpreterTest, MessageAndChoiceSetTheirState) {
+  for (int op : {0x301, 0x311}) {
+    for (int32_t msg : {0, 4242}) {
+      TempDir d;
+      TestHost h;
+      TForm1 f(h, d.path());
+      WriteScriptGame(d.path(), {{1, {Instr(op, 0, 0, 0, msg), Halt()}}});
+      f.FormCreate();
+      f.EngineState = state::kTaskScript;
+      f.LogCursor = 9;
+      f.LogView = 1;
+      f.RevealCol = 5;
+      f.RevealLine = 2;
+      f.ClickPending = 1;
+      f.TaskScript();
+      SCOPED_TRACE(::testing::Message() << std::hex << op << std::dec << " " << msg);
+      EXPECT_EQ(f.EngineState, op == 0x301 ? state::kDispMessage : state::kDispSelect);
+      EXPECT_EQ(f.GameState.CurMsgNo, msg);
+      EXPECT_EQ(f.LogCursor, 1);
+      EXPECT_EQ(f.LogView, 0);
+      EXPECT_EQ(f.MsgWinVisible, 1);
+      EXPECT_EQ(f.RevealCol, 0);
+      EXPECT_EQ(f.RevealLine, 0);
+      EXPECT_EQ(f.ClickPending, 0);
+      EXPECT_EQ(f.ScriptPos(), 0);
+    }
+  }
+}
+
+TEST_F(InterpreterTest, CharacterPlacement) {
+  struct Case {
+    int op, b;
+    int32_t place;
+  };
+  const Case cases[] = {{0x111, 0, 0},   {0x111, 1, -160}, {0x112, 2, 0},
+                        {0x112, 3, 160}, {0x111, 7, 55},   {0x112, -1, 55}};
+  Script s;
+  for (const Case& c : cases) {
+    s.push_back(Instr(c.op, 0, 12, c.b));
+    s.push_back(Halt());
+  }
+  Start(s);
+  for (const Case& c : cases) {
+    form.GameState.CharaPlace = 55;
+    form.GameState.Chara1No = form.GameState.Chara2No = -1;
+    form.EngineState = state::kTaskScript;
+    form.TaskScript();
+    EXPECT_EQ(form.GameState.CharaPlace, c.place) << c.op << " " << c.b;
+    EXPECT_EQ(c.op == 0x111 ? form.GameState.Chara1No : form.GameState.Chara2No, 12);
+    EXPECT_EQ(c.op == 0x111 ? form.GameState.Chara2No : form.GameState.Chara1No, -1);
+  }
+}
+
+TEST_F(InterpreterTest, WaitSleepsOnlyForNonNegativeTimes) {
+  Start(Script{Instr(0x701, 0, -5), Instr(kAdd, 0x01, 1, 1), Halt(), Instr(0x701, 0, 50), Halt()});
+  const uint64_t slept = host.SleptMs;
+  form.TaskScript();
+  EXPECT_EQ(host.SleptMs, slept);
+  EXPECT_EQ(form.GameVar(1), 1);
+  form.EngineState = state::kTaskScript;
+  form.TaskScript();
+  EXPECT_GE(host.SleptMs, slept + 50);
+  EXPECT_EQ(form.EngineState, state::kHalt);
+}
+
+TEST_F(InterpreterTest, StateChangedDuringAWaitStopsTheScript) {
+  Start(Script{Instr(0x701, 0, 30), Instr(0x301, 0, 0, 0, 5), Halt()});
+  host.PendingEvents.push_back([this] { form.EngineState = state::kRestoreGame; });
+  form.TaskScript();
+  EXPECT_EQ(form.EngineState, state::kRestoreGame);
+  EXPECT_EQ(form.ScriptPos(), 0);
+  EXPECT_EQ(form.GameState.CurMsgNo, 0);
+}
+
+TEST_F(InterpreterTest, TitleMenuClearsTheGameButNotTheSystem) {
+  Start(Script{Instr(0x999), Instr(0x7001), Halt()});
+  for (int i = 1; i <= 512; ++i) form.SetGameVar(i, i);
+  form.SetSysVar(8, 80);
+  form.SystemState.GraphicSeen[3] = 1;
+  form.SystemState.KidokuBits[7] = 0x10;
+  form.GameState.CallDepth = 4;
+  form.InGame = 1;
+  form.LogCursor = 6;
+  host.FloatVisible = true;
+  form.TaskScript();
+  EXPECT_EQ(form.EngineState, state::kDispTitleMenu);
+  EXPECT_EQ(form.ScriptPos(), 1);
+  for (int i = 1; i <= 512; ++i) ASSERT_EQ(form.GameVar(i), 0) << i;
+  EXPECT_EQ(form.SysVar(8), 80);
+  EXPECT_EQ(form.SystemState.GraphicSeen[3], 1);
+  EXPECT_EQ(form.SystemState.KidokuBits[7], 0x10);
+  EXPECT_EQ(form.GameState.CallDepth, 1);
+  EXPECT_EQ(form.InGame, 0);
+  EXPECT_EQ(form.LogCursor, 1);
+  EXPECT_EQ(host.AttachedMenu, HostMenu::None);
+  EXPECT_FALSE(host.FloatVisible);
+}
+
+TEST_F(InterpreterTest, SwitchesUnknownOpcodesAndHalt) {
+  Start(Script{Instr(0x7C01, 0, 3), Instr(0x7C03, 0x01, 2), Instr(0x508, 0x01, 1, 5),
+               Instr(0x1234, 0x01, 1, 1), Instr(0x7C01, 0, 0), Instr(0x7101),
+               Instr(kAdd, 0x01, 1, 1)});
+  form.SetGameVar(2, -1);
+  form.GameState.ScriptSwitch1 = 1;
+  form.TaskScript();
+  EXPECT_EQ(form.GameState.ScriptSwitch1, 0);
+  EXPECT_EQ(form.GameState.FxSkippable, 1);
+  EXPECT_EQ(form.GameVar(1), 0);
+  EXPECT_EQ(form.EngineState, state::kHalt);
+  EXPECT_EQ(form.ScriptPos(), 5);
+  form.DXTimer1Timer();  // the halt state has no handler
+  EXPECT_EQ(form.ScriptPos(), 5);
+}
+
+struct ReplayCase {
+  const char* name;
+  ScriptInstr last;
+  bool drawsFloat;
+};
+
+class ReplayEndTest : public InterpreterTest, public ::testing::WithParamInterface<ReplayCase> {};
+
+TEST_P(ReplayEndTest, ReturnsToTheSceneAlbum) {
+  Start({{1, {Halt()}}, {2, {Instr(kAdd, 0x01, 1, 1), GetParam().last}}});
+  ASSERT_EQ(form.ReadScript(2), TForm1::ScriptLoad::Loaded);
+  form.SceneReplay = 1;
+  form.ReplayReturnPos = 42;
+  form.GameState.CallDepth = 3;
+  form.MsgWinBmp.Fill(0x21);
+  host.FloatVisible = true;
+  form.TaskScript();
+  EXPECT_EQ(form.GameVar(1), 1);
+  EXPECT_EQ(form.CurScript(), 1);
+  EXPECT_EQ(form.ScriptPos(), 42);
+  EXPECT_EQ(form.SceneReplay, 0);
+  EXPECT_EQ(form.GameState.CallDepth, 3);  // no pop
+  EXPECT_EQ(form.EngineState, state::kDispSceneAlbum);
+  EXPECT_FALSE(host.FloatVisible);
+  EXPECT_EQ(host.FloatImage.Row(10)[10] == 0x21, GetParam().drawsFloat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replay, ReplayEndTest,
+                         ::testing::Values(ReplayCase{"Return", Instr(0x661), true},
+                                           ReplayCase{"End", End(), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InterpreterTest, ArchiveGoneDuringAChangeStopsTheGame) {
+  Start({{1, {ToLabel(0x621, "X", 0, 2), Instr(kAdd, 0x01, 1, 1), Halt()}},
+         {2, {Label("X"), Halt()}}});
+  std::filesystem::remove(dir / "SCR.ifx");
+  form.TaskScript();
+  ASSERT_EQ(host.Errors.size(), 1u);
+  EXPECT_EQ(host.Errors[0], "ファイルが見つかりません");
+  EXPECT_EQ(form.EngineState, state::kHalt);
+  EXPECT_EQ(form.CurScript(), 1);
+  EXPECT_EQ(form.GameVar(1), 0);
+}
+
+}  // namespace
+}  // namespace torvane

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/form1.h"
+#include "core/formats/script_archive.h"
+#include "support/script_fixture.h"
+#include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace torvane {
+namespace {
+
+using namespace torvane::testing;
+
+// A body of `records` distinct filler instructions, ending in End().
+Script Filler(int records, int tag) {
+  Script s;
+  for (int i = 0; i + 1 < records; ++i) s.push_back(Instr(0x999, 0, tag, i, tag * 1000 + i, -i));
+  s.push_back(End());
+  return s;
+}
+
+bool SameRecords(const std::vector<ScriptInstr>& buffer, int from, const Script& body) {
+  return std::memcmp(buffer.data() + from, body.data(), body.size() * sizeof(ScriptInstr)) == 0;
+}
+
+class ScriptLoaderTest : public ::testing::Test {
+ protected:
+  // Writes the game and starts the engine over it; `patch` may alter the
+  // archive bytes before start-up reads the index.
+  void Start(const ScriptSet& scripts, void (*patch)(std::vector<uint8_t>&) = nullptr) {
+    WriteScriptGame(dir.path(), scripts);
+    if (patch) {
+      std::vector<uint8_t> bytes = ReadFileBytes(dir / "SCR.ifx");
+      patch(bytes);
+      WriteFileBytes(dir / "SCR.ifx", bytes);
+    }
+    form.FormCreate();
+  }
+
+  TempDir dir;
+  TestHost host;
+  TForm1 form{host, dir.path()};
+};
+
+TEST_F(ScriptLoaderTest, StartupLoadsScriptOne) {
+  const Script one = Filler(5, 1);
+  Start({{0, Filler(3, 9)}, {1, one}});
+  EXPECT_TRUE(host.Errors.empty());
+  EXPECT_EQ(form.CurScript(), 1);
+  EXPECT_TRUE(SameRecords(form.ScriptBuffer, 0, one));
+  EXPECT_EQ(form.EngineState, state::kInitGame);
+}
+
+TEST_F(ScriptLoaderTest, StartupWithoutScriptOneShowsTheBoxAndStillStarts) {
+  Start({{2, Filler(3, 2)}});
+  ASSERT_EQ(host.Errors.size(), 1u);
+  EXPECT_EQ(host.Errors[0], "Script Read Error No.1");
+  EXPECT_TRUE(form.DXTimer1Enabled);
+}
+
+TEST_F(ScriptLoaderTest, ShorterScriptLeavesStaleRecordsThatLabelsStillFind) {
+  Script longer = Filler(40, 2);
+  longer[30] = Label("FAR");
+  const Script shorter = Filler(4, 3);
+  Start({{1, Filler(2, 1)}, {2, longer}, {3, shorter}});
+
+  EXPECT_EQ(form.ReadScript(2), TForm1::ScriptLoad::Loaded);
+  EXPECT_EQ(form.ReadScript(3), TForm1::ScriptLoad::Loaded);
+  EXPECT_EQ(form.CurScript(), 3);
+  EXPECT_TRUE(SameRecords(form.ScriptBuffer, 0, shorter));
+  const Script tail(longer.begin() + 4, longer.end());
+  EXPECT_TRUE(SameRecords(form.ScriptBuffer, 4, tail));
+
+  const LabelName far = EncodeLabel("FAR");
+  EXPECT_EQ(form.GetLabelAddr(far.C, far.D), 30);
+}
+
+TEST_F(ScriptLoaderTest, LabelLookup) {
+  Script s = Filler(12, 1);
+  s[3] = Label("TWICE");
+  s[8] = Label("TWICE");
+  s[5] = Label("TITLE");
+  // Same letters, other filler: a different name.
+  s[2] = Instr(0x7E01, 0, 0, 0, EncodeLabel("TITL").C, 0x00000045);
+  s[6] = ToLabel(0x601, "HERE");  // names it, but is no label
+  Start({{1, s}});
+
+  struct Case {
+    const char* name;
+    int32_t expected;
+  };
+  for (const Case& c : {Case{"TWICE", 3}, Case{"TITLE", 5}, Case{"HERE", 0}, Case{"NONE", 0}}) {
+    const LabelName l = EncodeLabel(c.name);
+    EXPECT_EQ(form.GetLabelAddr(l.C, l.D), c.expected) << c.name;
+  }
+  EXPECT_EQ(form.GetLabelAddr(EncodeLabel("TITL").C, 0x00000045), 2);
+  EXPECT_EQ(DecodeLabel(s[5].C, s[5].D), "TITLE   ");
+}
+
+void PutEntry(std::vector<uint8_t>& archive, int n, int16_t kind, int32_t offset, int32_t size) {
+  ScrIndexRecord rec{};
+  rec.Kind = kind;
+  rec.Offset = offset;
+  rec.Size = size;
+  std::memcpy(archive.data() + n * sizeof rec, &rec, sizeof rec);
+}
+
+struct BadScriptCase {
+  const char* name;
+  int number;
+  void (*patch)(std::vector<uint8_t>&);
+};
+
+class BadScriptTest : public ScriptLoaderTest,
+                      public ::testing::WithParamInterface<BadScriptCase> {};
+
+TEST_P(BadScriptTest, ShowsTheBoxAndKeepsTheOldScript) {
+  const Script one = Filler(6, 1);
+  Start({{1, one}}, GetParam().patch);
+  ASSERT_TRUE(host.Errors.empty());
+  const std::vector<ScriptInstr> before = form.ScriptBuffer;
+
+  EXPECT_EQ(form.ReadScript(GetParam().number), TForm1::ScriptLoad::Rejected);
+  ASSERT_EQ(host.Errors.size(), 1u);
+  EXPECT_EQ(host.Errors[0], "Script Read Error No." + std::to_string(GetParam().number));
+  EXPECT_EQ(form.CurScript(), 1);
+  EXPECT_EQ(std::memcmp(form.ScriptBuffer.data(), before.data(), before.size() * 16), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archive, BadScriptTest,
+    ::testing::Values(
+        BadScriptCase{"KindZero", 5, nullptr}, BadScriptCase{"NumberNegative", -1, nullptr},
+        BadScriptCase{"NumberTooLarge", 2048, nullptr},
+        BadScriptCase{"BodyTooLarge", 4,
+                      [](std::vector<uint8_t>& a) {
+                        const int32_t at = static_cast<int32_t>(a.size());
+                        a.resize(a.size() + 320016, 0x41);
+                        PutEntry(a, 4, 11, at, 320016);
+                      }},
+        BadScriptCase{"BodyPastEndOfFile", 4,
+                      [](std::vector<uint8_t>& a) {
+                        PutEntry(a, 4, 11, static_cast<int32_t>(a.size()) - 16, 32);
+                      }},
+        BadScriptCase{"NegativeOffset", 4,
+                      [](std::vector<uint8_t>& a) { PutEntry(a, 4, 11, -65536, 16); }},
+        BadScriptCase{"PartialRecord", 4,
+                      [](std::vector<uint8_t>& a) { PutEntry(a, 4, 11, 65536, 24); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptLoaderTest, ArchiveGoneAfterStartupShowsTheIoErrorAndKeepsTheScript) {
+  const Script one = Filler(6, 1);
+  Start({{1, one}, {2, Filler(3, 2)}});
+  std::filesystem::remove(dir / "SCR.ifx");
+  EXPECT_EQ(form.ReadScript(2), TForm1::ScriptLoad::IoFailed);
+  ASSERT_EQ(host.Errors.size(), 1u);
+  EXPECT_EQ(host.Errors[0], "ファイルが見つかりません");
+  EXPECT_EQ(form.CurScript(), 1);
+  EXPECT_TRUE(SameRecords(form.ScriptBuffer, 0, one));
+}
+
+TEST_F(ScriptLoaderTest, ArchiveTruncatedAfterStartupIsRejected) {
+  Start({{1, Filler(6, 1)}, {2, Filler(3, 2)}});
+  std::vector<uint8_t> bytes = ReadFileBytes(dir / "SCR.ifx");
+  bytes.resize(bytes.size() - 16);  // script 2's last record is gone
+  WriteFileBytes(dir / "SCR.ifx", bytes);
+  EXPECT_EQ(form.ReadScript(2), TForm1::ScriptLoad::Rejected);
+  EXPECT_EQ(form.CurScript(), 1);
+}
+
+TEST_F(ScriptLoaderTest, LoadingKeepsPositionCallStackAndVariables) {
+  Start({{1, Filler(3, 1)}, {2, Filler(3, 2)}});
+  form.ScriptPos() = 17;
+  form.GameState.CallDepth = 3;
+  form.GameState.CallStack[2] = {7, 8};
+  form.SetGameVar(4, 44);
+  EXPECT_EQ(form.ReadScript(2), TForm1::ScriptLoad::Loaded);
+  EXPECT_EQ(form.ScriptPos(), 17);
+  EXPECT_EQ(form.GameState.CallDepth, 3);
+  EXPECT_EQ(form.GameState.CallStack[2].ScriptNo, 7);
+  EXPECT_EQ(form.GameVar(4), 44);
+}
+
+}  // namespace
+}  // namespace torvane
