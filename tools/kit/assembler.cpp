@@ -1,0 +1,621 @@
+#include "assembler.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+namespace torvane::kit {
+
+std::string SourceError::Text() const {
+  return File + ":" + std::to_string(Line) + ": " + Message;
+}
+
+namespace {
+
+// How a mnemonic's operands map onto the record fields.
+enum class Shape { None, A, AB, ABC, Msg, LabelDef, L, ABL, AL };
+
+struct OpInfo {
+  const char* Name;
+  uint16_t Op;
+  Shape Form;
+};
+
+constexpr OpInfo kOps[] = {
+    {"bg", 0x101, Shape::A},          {"chara1", 0x111, Shape::AB},
+    {"chara2", 0x112, Shape::AB},     {"update", 0x201, Shape::AB},
+    {"clearlog", 0x26B, Shape::None}, {"msg", 0x301, Shape::Msg},
+    {"select", 0x311, Shape::Msg},    {"bgm", 0x401, Shape::ABC},
+    {"se1", 0x411, Shape::AB},        {"se2", 0x412, Shape::AB},
+    {"set", 0x501, Shape::AB},        {"add", 0x502, Shape::AB},
+    {"sub", 0x503, Shape::AB},        {"mul", 0x504, Shape::AB},
+    {"div", 0x505, Shape::AB},        {"mod", 0x506, Shape::AB},
+    {"rnd", 0x507, Shape::AB},        {"jump", 0x601, Shape::L},
+    {"jeq", 0x611, Shape::ABL},       {"jne", 0x612, Shape::ABL},
+    {"jlt", 0x613, Shape::ABL},       {"jle", 0x614, Shape::ABL},
+    {"jgt", 0x615, Shape::ABL},       {"jge", 0x616, Shape::ABL},
+    {"goto", 0x621, Shape::AL},       {"call", 0x631, Shape::L},
+    {"calleq", 0x641, Shape::ABL},    {"callne", 0x642, Shape::ABL},
+    {"calllt", 0x643, Shape::ABL},    {"callle", 0x644, Shape::ABL},
+    {"callgt", 0x645, Shape::ABL},    {"callge", 0x646, Shape::ABL},
+    {"callscript", 0x651, Shape::AL}, {"return", 0x661, Shape::None},
+    {"wait", 0x701, Shape::A},        {"title", 0x7001, Shape::None},
+    {"halt", 0x7101, Shape::None},    {"switch1", 0x7C01, Shape::A},
+    {"fxskip", 0x7C03, Shape::A},     {"label", 0x7E01, Shape::LabelDef},
+    {"end", 0xFFFF, Shape::None},
+};
+
+const OpInfo* FindByName(std::string_view name) {
+  for (const auto& op : kOps) {
+    if (name == op.Name) return &op;
+  }
+  return nullptr;
+}
+
+const OpInfo* FindByOp(int16_t op) {
+  for (const auto& info : kOps) {
+    if (static_cast<int16_t>(info.Op) == op) return &info;
+  }
+  return nullptr;
+}
+
+// Field numbers 0..3 are A, B, C, D; their game and system bits.
+int16_t GameBit(int field) {
+  return static_cast<int16_t>(1 << (2 * field));
+}
+int16_t SysBit(int field) {
+  return static_cast<int16_t>(2 << (2 * field));
+}
+
+bool IsLabelChar(char c) {
+  return c > 0x20 && c < 0x7F && c != ';' && c != '"' && c != ':';
+}
+
+struct Token {
+  std::string Text;
+  bool Quoted = false;
+};
+
+// Splits a line into tokens; `;` starts a comment outside quotes.
+bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error) {
+  size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+    } else if (c == ';') {
+      break;
+    } else if (c == '"') {
+      Token t;
+      t.Quoted = true;
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+          t.Text += line[i + 1];
+          i += 2;
+        } else if (line[i] == '"') {
+          closed = true;
+          ++i;
+          break;
+        } else {
+          t.Text += line[i++];
+        }
+      }
+      if (!closed) {
+        error = "unterminated string";
+        return false;
+      }
+      out.push_back(std::move(t));
+    } else {
+      Token t;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+             line[i] != ';' && line[i] != '"') {
+        t.Text += line[i++];
+      }
+      out.push_back(std::move(t));
+    }
+  }
+  return true;
+}
+
+std::optional<int64_t> ParseInt(std::string_view s) {
+  bool neg = false;
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+    neg = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  int base = 10;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  }
+  if (s.empty()) return std::nullopt;
+  uint64_t v = 0;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+  if (ec != std::errc() || p != s.data() + s.size() || v > 0xFFFFFFFFull) return std::nullopt;
+  return neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+}
+
+// One operand: a number, or a variable gN / sN / sgN (SysVar[GameVar[N]]).
+struct Operand {
+  int64_t Value = 0;
+  bool Game = false;
+  bool Sys = false;
+};
+
+bool ParseOperand(const Token& tok, bool wide, Operand& out, std::string& error) {
+  std::string_view s = tok.Text;
+  if (tok.Quoted) {
+    error = "a string is not an operand here";
+    return false;
+  }
+  if (s.starts_with("sg")) {
+    out.Game = out.Sys = true;
+    s.remove_prefix(2);
+  } else if (s.starts_with("g")) {
+    out.Game = true;
+    s.remove_prefix(1);
+  } else if (s.starts_with("s")) {
+    out.Sys = true;
+    s.remove_prefix(1);
+  }
+  const auto v = ParseInt(s);
+  if (!v) {
+    error = "bad operand '" + tok.Text + "'";
+    return false;
+  }
+  if (out.Game || out.Sys) {
+    if (*v < 1 || *v > 512) {
+      error = "variable number outside 1..512: '" + tok.Text + "'";
+      return false;
+    }
+  } else if (wide ? (*v < INT32_MIN || *v > static_cast<int64_t>(UINT32_MAX))
+                  : (*v < INT16_MIN || *v > static_cast<int64_t>(UINT16_MAX))) {
+    error = "value out of range: '" + tok.Text + "'";
+    return false;
+  }
+  out.Value = *v;
+  return true;
+}
+
+bool ParseLabelName(const Token& tok, LabelName& out, std::string& error) {
+  if (tok.Quoted || tok.Text.empty()) {
+    error = "expected a label name";
+    return false;
+  }
+  if (tok.Text.size() > 8) {
+    error = "label name longer than 8 characters: '" + tok.Text + "'";
+    return false;
+  }
+  for (char c : tok.Text) {
+    if (!IsLabelChar(c)) {
+      error = "label name must be printable ASCII: '" + tok.Text + "'";
+      return false;
+    }
+  }
+  out = EncodeLabel(tok.Text);
+  return true;
+}
+
+void SetField(ScriptInstr& r, int field, const Operand& o) {
+  switch (field) {
+    case 0:
+      r.A = static_cast<int16_t>(o.Value);
+      break;
+    case 1:
+      r.B = static_cast<int16_t>(o.Value);
+      break;
+    case 2:
+      r.C = static_cast<int32_t>(o.Value);
+      break;
+    default:
+      r.D = static_cast<int32_t>(o.Value);
+      break;
+  }
+  if (o.Game) r.Flags = static_cast<int16_t>(r.Flags | GameBit(field));
+  if (o.Sys) r.Flags = static_cast<int16_t>(r.Flags | SysBit(field));
+}
+
+// How many numeric operands precede a label, and where they go.
+int ValueCount(Shape s) {
+  switch (s) {
+    case Shape::A:
+    case Shape::AL:
+      return 1;
+    case Shape::AB:
+    case Shape::ABL:
+      return 2;
+    case Shape::ABC:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+bool HasLabel(Shape s) {
+  return s == Shape::L || s == Shape::ABL || s == Shape::AL;
+}
+
+}  // namespace
+
+bool Utf8ToUtf16(std::string_view in, std::u16string& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < in.size()) {
+    const auto b = static_cast<uint8_t>(in[i]);
+    uint32_t cp;
+    int extra;
+    if (b < 0x80) {
+      cp = b;
+      extra = 0;
+    } else if ((b & 0xE0) == 0xC0) {
+      cp = b & 0x1F;
+      extra = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+      cp = b & 0x0F;
+      extra = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+      cp = b & 0x07;
+      extra = 3;
+    } else {
+      return false;
+    }
+    if (extra > 0 && i + extra >= in.size()) return false;
+    for (int k = 1; k <= extra; ++k) {
+      const auto c = static_cast<uint8_t>(in[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return false;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+std::string Utf16ToUtf8(std::u16string_view in) {
+  std::string out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    uint32_t cp = in[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
+        in[i + 1] < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp < 0xE000) {
+      cp = 0xFFFD;  // a lone surrogate has no UTF-8 form
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string CheckPageLines(const std::vector<std::u16string>& lines) {
+  if (lines.size() > 4) {
+    return "page has " + std::to_string(lines.size()) + " lines, at most 4 fit";
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].size() > 27) {
+      return "line " + std::to_string(i + 1) + " has " + std::to_string(lines[i].size()) +
+             " UTF-16 units, at most 27 are shown";
+    }
+    if (lines[i].find(u'\0') != std::u16string::npos) {
+      return "line " + std::to_string(i + 1) + " holds a zero character";
+    }
+  }
+  return {};
+}
+
+std::string CheckVoiceName(const std::string& name) {
+  if (name.empty() || name.size() > 8) return "voice name must have 1 to 8 characters";
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u >= 0x7F || c == '/' || c == '\\' || c == ':' || c == '.') {
+      return "voice name must be printable ASCII without separators or dots: '" + name + "'";
+    }
+  }
+  return {};
+}
+
+AssembledScript AssembleScript(std::string_view text, const std::string& fileName) {
+  AssembledScript out;
+  int lineNo = 0;
+  size_t pos = 0;
+  bool tooLong = false;
+  while (pos <= text.size()) {
+    size_t eol = text.find('\n', pos);
+    if (eol == std::string_view::npos) eol = text.size();
+    const std::string_view line = text.substr(pos, eol - pos);
+    pos = eol + 1;
+    ++lineNo;
+    auto fail = [&](const std::string& msg) { out.Errors.push_back({fileName, lineNo, msg}); };
+
+    std::vector<Token> toks;
+    std::string error;
+    if (!Tokenize(line, toks, error)) {
+      fail(error);
+      continue;
+    }
+    if (toks.empty()) continue;
+
+    ScriptInstr r{};
+    // "NAME:" alone defines a label, like "label NAME".
+    if (toks.size() == 1 && !toks[0].Quoted && toks[0].Text.size() > 1 &&
+        toks[0].Text.back() == ':') {
+      Token name{toks[0].Text.substr(0, toks[0].Text.size() - 1), false};
+      LabelName label;
+      if (!ParseLabelName(name, label, error)) {
+        fail(error);
+        continue;
+      }
+      r.Op = static_cast<int16_t>(0x7E01);
+      r.C = label.C;
+      r.D = label.D;
+    } else if (!toks[0].Quoted && toks[0].Text == "raw") {
+      if (toks.size() != 7) {
+        fail("raw takes 6 values: op flags a b c d");
+        continue;
+      }
+      int64_t v[6];
+      bool good = true;
+      for (int k = 0; k < 6 && good; ++k) {
+        const auto p = toks[k + 1].Quoted ? std::nullopt : ParseInt(toks[k + 1].Text);
+        const bool wide = k >= 4;
+        if (!p || (wide ? (*p < INT32_MIN || *p > static_cast<int64_t>(UINT32_MAX))
+                        : (*p < INT16_MIN || *p > static_cast<int64_t>(UINT16_MAX)))) {
+          fail("bad raw value '" + toks[k + 1].Text + "'");
+          good = false;
+        }
+        v[k] = p.value_or(0);
+      }
+      if (!good) continue;
+      r.Op = static_cast<int16_t>(v[0]);
+      r.Flags = static_cast<int16_t>(v[1]);
+      r.A = static_cast<int16_t>(v[2]);
+      r.B = static_cast<int16_t>(v[3]);
+      r.C = static_cast<int32_t>(v[4]);
+      r.D = static_cast<int32_t>(v[5]);
+    } else {
+      const OpInfo* info = toks[0].Quoted ? nullptr : FindByName(toks[0].Text);
+      if (!info) {
+        fail("unknown mnemonic '" + toks[0].Text + "'");
+        continue;
+      }
+      r.Op = static_cast<int16_t>(info->Op);
+      const std::vector<Token> args(toks.begin() + 1, toks.end());
+      bool good = true;
+      if (info->Form == Shape::Msg) {
+        if (!args.empty() && args[0].Quoted) {
+          InlineMessage m;
+          m.Record = static_cast<int>(out.Records.size());
+          m.Line = lineNo;
+          for (const auto& a : args) {
+            if (a.Quoted) {
+              std::u16string u;
+              if (!Utf8ToUtf16(a.Text, u)) {
+                fail("text is not valid UTF-8");
+                good = false;
+                break;
+              }
+              m.Lines.push_back(std::move(u));
+            } else if (a.Text.starts_with("voice=")) {
+              m.Voice = a.Text.substr(6);
+              const std::string why = CheckVoiceName(m.Voice);
+              if (!why.empty()) {
+                fail(why);
+                good = false;
+              }
+            } else {
+              fail("expected a quoted line or voice=NAME, not '" + a.Text + "'");
+              good = false;
+            }
+          }
+          if (good) {
+            const std::string why = CheckPageLines(m.Lines);
+            if (!why.empty()) {
+              fail(why);
+              good = false;
+            }
+          }
+          if (good) out.InlineMessages.push_back(std::move(m));
+        } else if (args.size() != 1) {
+          fail(std::string(info->Name) + " takes a message number or quoted lines");
+          good = false;
+        } else {
+          Operand o;
+          if (!ParseOperand(args[0], true, o, error)) {
+            fail(error);
+            good = false;
+          } else {
+            SetField(r, 2, o);
+            if (!o.Game && !o.Sys && o.Value != 0) {
+              out.MessageRefs.push_back({lineNo, static_cast<int>(o.Value)});
+            }
+          }
+        }
+      } else if (info->Form == Shape::LabelDef) {
+        LabelName label;
+        if (args.size() != 1) {
+          fail("label takes one name");
+          good = false;
+        } else if (!ParseLabelName(args[0], label, error)) {
+          fail(error);
+          good = false;
+        } else {
+          r.C = label.C;
+          r.D = label.D;
+        }
+      } else {
+        const int values = ValueCount(info->Form);
+        const size_t want = static_cast<size_t>(values) + (HasLabel(info->Form) ? 1 : 0);
+        if (args.size() != want) {
+          fail(std::string(info->Name) + " takes " + std::to_string(want) + " operand" +
+               (want == 1 ? "" : "s"));
+          continue;
+        }
+        for (int k = 0; k < values && good; ++k) {
+          Operand o;
+          if (!ParseOperand(args[k], k >= 2, o, error)) {
+            fail(error);
+            good = false;
+          } else {
+            SetField(r, k, o);
+          }
+        }
+        if (good && HasLabel(info->Form)) {
+          LabelName label;
+          if (!ParseLabelName(args[values], label, error)) {
+            fail(error);
+            good = false;
+          } else {
+            r.C = label.C;
+            r.D = label.D;
+          }
+        }
+      }
+      if (!good) continue;
+    }
+    if (out.Records.size() == static_cast<size_t>(kMaxScriptRecords) && !tooLong) {
+      fail("script has more than 20000 records");
+      tooLong = true;
+    }
+    out.Records.push_back(r);
+  }
+  return out;
+}
+
+const char* OpcodeMnemonic(int16_t op) {
+  const OpInfo* info = FindByOp(op);
+  return info ? info->Name : nullptr;
+}
+
+namespace {
+
+// The label name of C, D when it reads back exactly, else nothing.
+std::optional<std::string> LabelOf(int32_t c, int32_t d) {
+  std::string name = DecodeLabel(c, d);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) return std::nullopt;
+  for (char ch : name) {
+    if (!IsLabelChar(ch)) return std::nullopt;
+  }
+  const LabelName back = EncodeLabel(name);
+  if (back.C != c || back.D != d) return std::nullopt;
+  return name;
+}
+
+// A field written the way ParseOperand reads it, or nothing when the flag bits
+// cannot be written (a variable number outside 1..512).
+std::optional<std::string> OperandText(int64_t value, int16_t flags, int field) {
+  const bool g = flags & GameBit(field);
+  const bool s = flags & SysBit(field);
+  if (g || s) {
+    if (value < 1 || value > 512) return std::nullopt;
+    return std::string(g && s ? "sg" : g ? "g" : "s") + std::to_string(value);
+  }
+  return std::to_string(value);
+}
+
+std::string RawText(const ScriptInstr& r) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "raw 0x%04X 0x%02X %d %d %d %d", static_cast<uint16_t>(r.Op),
+                static_cast<uint16_t>(r.Flags), r.A, r.B, r.C, r.D);
+  return buf;
+}
+
+}  // namespace
+
+std::string DisassembleInstr(const ScriptInstr& r) {
+  const OpInfo* info = FindByOp(r.Op);
+  if (!info) return RawText(r);
+  const int64_t fields[4] = {r.A, r.B, r.C, r.D};
+  std::string text = info->Name;
+  uint16_t allowed = 0;  // flag bits the mnemonic form can express
+  bool used[4] = {false, false, false, false};
+  std::vector<std::string> parts;
+  auto value = [&](int field) {
+    used[field] = true;
+    allowed |= static_cast<uint16_t>(GameBit(field) | SysBit(field));
+    auto t = OperandText(fields[field], r.Flags, field);
+    if (!t) return false;
+    parts.push_back(*t);
+    return true;
+  };
+  auto label = [&]() {
+    used[2] = used[3] = true;
+    auto name = LabelOf(r.C, r.D);
+    if (!name) return false;
+    parts.push_back(*name);
+    return true;
+  };
+  bool fits = true;
+  switch (info->Form) {
+    case Shape::None:
+      break;
+    case Shape::A:
+      fits = value(0);
+      break;
+    case Shape::AB:
+      fits = value(0) && value(1);
+      break;
+    case Shape::ABC:
+      fits = value(0) && value(1) && value(2);
+      break;
+    case Shape::Msg:
+      fits = value(2);
+      break;
+    case Shape::LabelDef:
+    case Shape::L:
+      fits = label();
+      break;
+    case Shape::ABL:
+      fits = value(0) && value(1) && label();
+      break;
+    case Shape::AL:
+      fits = value(0) && label();
+      break;
+  }
+  if (static_cast<uint16_t>(r.Flags) & ~allowed) fits = false;
+  for (int f = 0; f < 4; ++f) {
+    if (!used[f] && fields[f] != 0) fits = false;
+  }
+  if (!fits) return RawText(r);
+  for (const auto& p : parts) text += " " + p;
+  return text;
+}
+
+std::string DisassembleScript(const std::vector<ScriptInstr>& records) {
+  std::string out;
+  for (const auto& r : records) {
+    if (r.Op == static_cast<int16_t>(0x7E01) && DisassembleInstr(r).starts_with("label ")) {
+      out += DisassembleInstr(r) + "\n";
+    } else {
+      out += "  " + DisassembleInstr(r) + "\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace torvane::kit
