@@ -1,0 +1,70 @@
+// Torvane: plays the game whose data files lie beside this executable.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/qt/qt_host.h"
+#include "platform/single_instance.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+std::filesystem::path ExecutableDir() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A second start ends at once, without a word.
+  if (!torvane::AcquireInstanceLock("ZENNO_EXE")) return 0;
+
+  // The floating message window must stay on top and be placed where we say;
+  // only the X protocol allows both, so prefer it under Wayland too.
+  if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Torvane");
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  const std::filesystem::path programDir = ExecutableDir();
+  std::error_code ec;
+  std::filesystem::current_path(programDir, ec);
+
+  torvane::QtHost host;
+
+  // Termination signals close the engine in order, without the question.
+  std::unique_ptr<QSocketNotifier> notifier;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+    notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [&host] {
+      char byte;
+      [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &byte, 1);
+      host.CloseBySignal();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = OnTerminate;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &sa, nullptr);
+  }
+
+  host.Start(programDir);
+  return app.exec();
+}

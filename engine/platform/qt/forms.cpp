@@ -1,0 +1,84 @@
+#include "platform/qt/forms.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace torvane {
+
+namespace {
+
+void FixedDialog(QWidget* w, const QString& caption, int width, int height) {
+  w->setWindowTitle(caption);
+  w->setFixedSize(width, height);
+  w->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  w->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+}
+
+}  // namespace
+
+void CentreOnScreen(QWidget* window) {
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QSize size = window->frameGeometry().size();
+  window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+TForm2::TForm2() {
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setFixedSize(640, 120);
+}
+
+TDebugWindow::TDebugWindow() {
+  FixedDialog(this, "DebugWindow", 395, 203);
+  move(0, 0);
+}
+
+TConfigForm::TConfigForm() {
+  FixedDialog(this, "環境設定", 328, 294);
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  setModal(true);
+}
+
+TQueryForm::TQueryForm() {
+  FixedDialog(this, "確認", 273, 82);
+  setModal(true);
+
+  Label1 = new QLabel(this);
+  Label1->setGeometry(12, 14, 249, 20);
+  Label1->setAlignment(Qt::AlignCenter);
+  QFont font = Label1->font();
+  font.setPixelSize(16);
+  Label1->setFont(font);
+
+  Button1 = new QPushButton("ＯＫ", this);
+  Button1->setGeometry(52, 46, 75, 25);
+  Button1->setDefault(true);
+  Button2 = new QPushButton("キャンセル", this);
+  Button2->setGeometry(146, 46, 75, 25);
+
+  connect(Button1, &QPushButton::clicked, this, [this] {
+    queryResult_ = 1;
+    accept();
+  });
+  connect(Button2, &QPushButton::clicked, this, [this] {
+    queryResult_ = 0;
+    reject();
+  });
+}
+
+int TQueryForm::Ask(const QString& text) {
+  queryResult_ = 0;  // closing the dialog any other way keeps this
+  Label1->setText(text);
+  CentreOnScreen(this);
+  exec();
+  return queryResult_;
+}
+
+TCommentForm::TCommentForm() {
+  FixedDialog(this, "セーブコメント", 308, 72);
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  setModal(true);
+}
+
+}  // namespace torvane

@@ -1,0 +1,268 @@
+#include "platform/qt/qt_host.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QThread>
+#include <fstream>
+#include <iterator>
+
+namespace torvane {
+
+namespace {
+
+// Copies a rectangle of an engine surface into a window picture.
+void CopyToImage(QImage& image, int x, int y, const Surface& src, Rect r) {
+  // Clip against both the source and the image, as CopyRect does.
+  if (r.Left < 0) { x -= r.Left; r.Width += r.Left; r.Left = 0; }
+  if (r.Top < 0) { y -= r.Top; r.Height += r.Top; r.Top = 0; }
+  r.Width = std::min(r.Width, src.Width() - r.Left);
+  r.Height = std::min(r.Height, src.Height() - r.Top);
+  if (x < 0) { r.Left -= x; r.Width += x; x = 0; }
+  if (y < 0) { r.Top -= y; r.Height += y; y = 0; }
+  r.Width = std::min(r.Width, image.width() - x);
+  r.Height = std::min(r.Height, image.height() - y);
+  if (r.Empty()) return;
+  const int bpp = src.BytesPerPixel();
+  for (int row = 0; row < r.Height; ++row) {
+    const uint8_t* s = src.Row(r.Top + row) + r.Left * bpp;
+    auto* d = reinterpret_cast<QRgb*>(image.scanLine(y + row)) + x;
+    for (int col = 0; col < r.Width; ++col, s += bpp) d[col] = qRgb(s[2], s[1], s[0]);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- MainWindow
+
+MainWindow::MainWindow(QtHost& host) : host_(host) {
+  Frame = QImage(640, 480, QImage::Format_RGB32);
+  Frame.fill(Qt::black);
+  setWindowTitle("Torvane");
+  setFixedSize(640, 480);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  setMouseTracking(true);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+  host_.PointerMoved(event->globalPosition().toPoint());
+  QWidget::mouseMoveEvent(event);
+}
+
+void MainWindow::leaveEvent(QEvent* event) {
+  host_.PointerLeft();
+  QWidget::leaveEvent(event);
+}
+
+void MainWindow::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRect dirty = event->rect();
+  if (size() == Frame.size()) {
+    painter.drawImage(dirty, Frame, dirty);
+  } else {
+    painter.drawImage(rect(), Frame);
+  }
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+  host_.PointerMoved(event->globalPosition().toPoint());
+  host_.Engine().FormMouseDown(event->button() == Qt::LeftButton);
+  QWidget::mousePressEvent(event);
+}
+
+void MainWindow::wheelEvent(QWheelEvent* event) {
+  const int dy = event->angleDelta().y();
+  if (dy > 0) host_.Engine().FormMouseWheelUp();
+  if (dy < 0) host_.Engine().FormMouseWheelDown();
+  event->ignore();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat()) host_.KeyEvent(event->key(), true);
+  QWidget::keyPressEvent(event);
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat()) host_.KeyEvent(event->key(), false);
+  QWidget::keyReleaseEvent(event);
+}
+
+void MainWindow::focusOutEvent(QFocusEvent* event) {
+  host_.ClearKeys();
+  QWidget::focusOutEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  TForm1& engine = host_.Engine();
+  if (!engine.Closed && !host_.ClosingBySignal() && !engine.FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  engine.FormClose();
+  event->accept();
+  // Leaves every event loop, a modal dialog's included.
+  QCoreApplication::exit(0);
+}
+
+// ---------------------------------------------------------------- QtHost
+
+QtHost::QtHost() {
+  frameTimer_.setInterval(0);
+  QObject::connect(&frameTimer_, &QTimer::timeout, [this] { engine_->DXTimer1Timer(); });
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged,
+                   [this](Qt::ApplicationState) {
+                     if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
+                       held_.clear();
+                     }
+                     UpdateTimer();
+                   });
+}
+
+QtHost::~QtHost() = default;
+
+void QtHost::Start(const std::filesystem::path& programDir) {
+  engine_ = std::make_unique<TForm1>(*this, programDir);
+  main_ = std::make_unique<MainWindow>(*this);
+  floatFrame_ = QImage(640, 120, QImage::Format_RGB32);
+  floatFrame_.fill(Qt::black);
+  engine_->FormCreate();
+  form2_ = std::make_unique<TForm2>();
+  debugWindow_ = std::make_unique<TDebugWindow>();
+  configForm_ = std::make_unique<TConfigForm>();
+  queryForm_ = std::make_unique<TQueryForm>();
+  commentForm_ = std::make_unique<TCommentForm>();
+  main_->show();
+  CentreOnScreen(main_.get());
+  main_->activateWindow();
+  pointer_ = QCursor::pos();
+}
+
+void QtHost::CloseBySignal() {
+  closingBySignal_ = true;
+  if (main_ && !engine_->Closed) {
+    main_->close();
+  } else {
+    QCoreApplication::exit(0);
+  }
+}
+
+uint32_t QtHost::TickCount() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return static_cast<uint32_t>(clock.elapsed());
+}
+
+void QtHost::Sleep(uint32_t ms) { QThread::msleep(ms); }
+
+void QtHost::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtHost::SetFrameTimer(bool enabled) {
+  timerEnabled_ = enabled;
+  UpdateTimer();
+}
+
+void QtHost::UpdateTimer() {
+  // The game stands still while another program is active.
+  const bool run = timerEnabled_ && QGuiApplication::applicationState() == Qt::ApplicationActive;
+  if (run && !frameTimer_.isActive()) frameTimer_.start();
+  if (!run && frameTimer_.isActive()) frameTimer_.stop();
+}
+
+bool QtHost::KeyHeld(HostKey key) { return held_.count(key) > 0; }
+
+void QtHost::PointerLeft() { pointer_ = QCursor::pos(); }
+
+void QtHost::KeyEvent(int qtKey, bool down) {
+  HostKey key;
+  switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      key = HostKey::Return;
+      break;
+    case Qt::Key_Space:
+      key = HostKey::Space;
+      break;
+    case Qt::Key_Up:
+      key = HostKey::Up;
+      break;
+    case Qt::Key_Down:
+      key = HostKey::Down;
+      break;
+    case Qt::Key_Control:
+      key = HostKey::Ctrl;
+      break;
+    default:
+      return;
+  }
+  if (down) {
+    held_.insert(key);
+  } else {
+    held_.erase(key);
+  }
+}
+
+Point QtHost::CursorPos(HostWindow window) {
+  QWidget* w = window == HostWindow::Main ? static_cast<QWidget*>(main_.get()) : form2_.get();
+  if (!w) return {};
+  const QPoint p = w->mapFromGlobal(pointer_);
+  return {p.x(), p.y()};
+}
+
+void QtHost::Draw(HostWindow window, int x, int y, const Surface& src, Rect srcRect) {
+  if (window == HostWindow::Main) {
+    if (!main_) return;
+    CopyToImage(main_->Frame, x, y, src, srcRect);
+    main_->update(QRect(x, y, srcRect.Width, srcRect.Height));
+  } else {
+    CopyToImage(floatFrame_, x, y, src, srcRect);
+    if (form2_) form2_->update(QRect(x, y, srcRect.Width, srcRect.Height));
+  }
+}
+
+void QtHost::SetClientSize(int width, int height) {
+  if (main_) main_->setFixedSize(width, height);
+}
+
+void QtHost::AttachMenu(HostMenu) {}
+
+void QtHost::SetMenuChecked(const std::string&, bool) {}
+
+void QtHost::ShowWindow(HostWindow window, bool visible) {
+  QWidget* w = window == HostWindow::Main ? static_cast<QWidget*>(main_.get()) : form2_.get();
+  if (w) w->setVisible(visible);
+}
+
+void QtHost::ShowDebugWindow(bool visible) {
+  if (debugWindow_) debugWindow_->setVisible(visible);
+}
+
+void QtHost::ShowError(const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, "Torvane", QString::fromStdString(text), QMessageBox::Ok,
+                  main_ && main_->isVisible() ? main_.get() : nullptr);
+  box.exec();
+}
+
+bool QtHost::ShowQuery(const std::string& text) {
+  return queryForm_ && queryForm_->Ask(QString::fromStdString(text)) == 1;
+}
+
+std::string QtHost::MountTable() {
+  std::ifstream in("/proc/self/mounts");
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void QtHost::CloseMainWindow() {
+  if (main_) main_->close();
+}
+
+}  // namespace torvane

@@ -1,0 +1,98 @@
+// The engine's host on Qt: the main window, the other forms, the frame timer,
+// key tracking and dialogs.
+#pragma once
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <set>
+
+#include "core/form1.h"
+#include "platform/host.h"
+#include "platform/qt/forms.h"
+
+namespace torvane {
+
+class QtHost;
+
+// The main window: shows what the engine drew and hands its events over.
+class MainWindow : public QWidget {
+ public:
+  explicit MainWindow(QtHost& host);
+
+  // The window's picture, kept so that an expose repaints without the engine.
+  QImage Frame;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QtHost& host_;
+};
+
+class QtHost : public Host {
+ public:
+  QtHost();
+  ~QtHost() override;
+
+  // Creates the engine and the windows in their order, running start-up.
+  void Start(const std::filesystem::path& programDir);
+  // The orderly end asked for by a termination signal: no question.
+  void CloseBySignal();
+
+  // ---- Host
+  uint32_t TickCount() override;
+  void Sleep(uint32_t ms) override;
+  void ProcessMessages() override;
+  void SetFrameTimer(bool enabled) override;
+  bool KeyHeld(HostKey key) override;
+  Point CursorPos(HostWindow window) override;
+  void Draw(HostWindow window, int x, int y, const Surface& src, Rect srcRect) override;
+  void SetClientSize(int width, int height) override;
+  void AttachMenu(HostMenu menu) override;
+  void SetMenuChecked(const std::string& item, bool checked) override;
+  void ShowWindow(HostWindow window, bool visible) override;
+  void ShowDebugWindow(bool visible) override;
+  void ShowError(const std::string& text) override;
+  bool ShowQuery(const std::string& text) override;
+  std::string MountTable() override;
+  void CloseMainWindow() override;
+
+  // ---- from the windows
+  void KeyEvent(int qtKey, bool down);
+  void ClearKeys() { held_.clear(); }
+  // The pointer's screen position, kept from the windows' mouse events: asking
+  // the display server every tick would cost a round trip each time.
+  void PointerMoved(QPoint global) { pointer_ = global; }
+  void PointerLeft();
+  TForm1& Engine() { return *engine_; }
+  bool ClosingBySignal() const { return closingBySignal_; }
+
+ private:
+  void UpdateTimer();
+
+  std::unique_ptr<TForm1> engine_;
+  std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<TForm2> form2_;
+  std::unique_ptr<TDebugWindow> debugWindow_;
+  std::unique_ptr<TConfigForm> configForm_;
+  std::unique_ptr<TQueryForm> queryForm_;
+  std::unique_ptr<TCommentForm> commentForm_;
+  QImage floatFrame_;
+  QTimer frameTimer_;
+  bool timerEnabled_ = false;
+  bool closingBySignal_ = false;
+  std::set<HostKey> held_;
+  QPoint pointer_;
+};
+
+}  // namespace torvane
