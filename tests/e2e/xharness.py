@@ -1,0 +1,158 @@
+"""Runs the real engine in a private X server and drives it like a player."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+
+class XSession:
+    """Xvfb with a small window manager, on a display of its own."""
+
+    def __init__(self, width=1024, height=768):
+        self.display = None
+        self._procs = []
+        for number in range(90, 140):
+            if os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            proc = subprocess.Popen(
+                ["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            display = f":{number}"
+            if self._wait_for_server(display, proc):
+                self.display = display
+                self._procs.append(proc)
+                break
+            proc.kill()
+        if not self.display:
+            raise RuntimeError("no X server could be started")
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="torvane-xdg-")
+        os.chmod(self.env["XDG_RUNTIME_DIR"], 0o700)
+        wm = subprocess.Popen(["openbox"], env=self.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._procs.append(wm)
+        time.sleep(0.5)
+
+    @staticmethod
+    def _wait_for_server(display, proc):
+        for _ in range(100):
+            if proc.poll() is not None:
+                return False
+            if subprocess.run(["xdpyinfo", "-display", display],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+                return True
+            time.sleep(0.05)
+        return False
+
+    def close(self):
+        for proc in reversed(self._procs):
+            proc.terminate()
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+        shutil.rmtree(self.env["XDG_RUNTIME_DIR"], ignore_errors=True)
+
+    def run(self, *args, check=True):
+        return subprocess.run(list(args), env=self.env, check=check,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True).stdout
+
+    def visible_windows(self, name):
+        """Ids of the mapped windows whose title is exactly `name`."""
+        out = self.run("xdotool", "search", "--onlyvisible", "--name", f"^{name}$", check=False)
+        return [int(w) for w in out.split()]
+
+    def wait_window(self, name, timeout=10.0, gone=False):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            windows = self.visible_windows(name)
+            if gone and not windows:
+                return None
+            if not gone and windows:
+                return windows[0]
+            time.sleep(0.05)
+        raise AssertionError(f"window {name!r} {'still there' if gone else 'not shown'} "
+                             f"after {timeout} s")
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window's client area on the screen."""
+        out = self.run("xwininfo", "-id", str(window))
+        values = {}
+        for line in out.splitlines():
+            line = line.strip()
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                if line.startswith(key + ":"):
+                    values[key] = int(line.split(":")[1])
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"],
+                values["Width"], values["Height"])
+
+    def click(self, window, x, y, button=1):
+        """Clicks at client coordinates of the window."""
+        wx, wy, _, _ = self.geometry(window)
+        self.run("xdotool", "mousemove", "--sync", str(wx + x), str(wy + y))
+        time.sleep(0.05)
+        self.run("xdotool", "click", str(button))
+
+    def key(self, window, *keys):
+        """Types keys into the window, which becomes the active one first."""
+        self.run("xdotool", "windowactivate", "--sync", str(window), check=False)
+        self.run("xdotool", "key", *keys)
+
+    def request_close(self, window):
+        """What the close box does: ask the window to close through the window manager."""
+        self.run("wmctrl", "-i", "-c", hex(window))
+
+    def screenshot(self, window, path):
+        self.run("import", "-display", self.display, "-window", str(window), path)
+
+
+class GameDir:
+    """A temporary game directory with the engine copied beside its data.
+
+    `project` maps source file names of a torvane-kit project to their text;
+    the kit builds it into the directory. `files` are written over the result.
+    """
+
+    def __init__(self, engine, project=None, files=None):
+        self.path = tempfile.mkdtemp(prefix="torvane-game-")
+        if project is not None:
+            source = tempfile.mkdtemp(prefix="torvane-project-")
+            try:
+                for name, text in project.items():
+                    path = os.path.join(source, name)
+                    os.makedirs(os.path.dirname(path), exist_ok=True)
+                    mode = "wb" if isinstance(text, bytes) else "w"
+                    with open(path, mode) as f:
+                        f.write(text)
+                subprocess.run([os.environ["TORVANE_KIT"], "build", source, "-o", self.path],
+                               check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            finally:
+                shutil.rmtree(source, ignore_errors=True)
+        shutil.copy2(engine, os.path.join(self.path, "Torvane"))
+        for name, data in (files or {}).items():
+            with open(os.path.join(self.path, name), "wb") as f:
+                f.write(data)
+
+    def file(self, name):
+        return os.path.join(self.path, name)
+
+    def read(self, name):
+        with open(self.file(name), "rb") as f:
+            return f.read()
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+# A game whose first script halts at once: the engine starts and idles.
+IDLE_GAME = {"scripts/0001.tvs": "halt\n"}
+
+
+def wait_exit(proc, timeout=10.0):
+    try:
+        return proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"process {proc.pid} still running after {timeout} s")
