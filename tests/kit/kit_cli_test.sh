@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds, checks, dumps and rebuilds the example project through the command
+# line, and makes sure bad source writes nothing.
+set -u
+kit=$1
+example=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$kit" build "$example" -o "$work/game" || fail "example does not build"
+"$kit" check "$work/game" >"$work/check.txt" || fail "example fails the check: $(cat "$work/check.txt")"
+
+# Round trip: sources dumped from the game build the same bytes again.
+"$kit" dump "$work/game" -o "$work/project" || fail "dump -o"
+"$kit" build "$work/project" -o "$work/game2" || fail "dumped sources do not build"
+for f in SCR.ifx GRP.ifx MSG.dat VFN.dat Sound/M00.wav; do
+  cmp -s "$work/game/$f" "$work/game2/$f" || fail "$f differs after the round trip"
+done
+"$kit" dump "$work/game/SCR.ifx" | grep -q '^label TITLE$' || fail "script listing"
+
+# Bad source: file:line: message on stderr, exit 1, no output files.
+cp -r "$example" "$work/bad"
+printf 'label TITLE\n  title\n  jump TOOLONGNAME\n' >"$work/bad/scripts/0001.tvs"
+if "$kit" build "$work/bad" -o "$work/badgame" 2>"$work/err.txt"; then fail "bad source built"; fi
+grep -q '0001.tvs:3: label name longer than 8' "$work/err.txt" || fail "error text: $(cat "$work/err.txt")"
+[ ! -e "$work/badgame" ] || fail "bad source wrote output"
+
+# A broken game: exit 1 and a finding that names the file.
+rm "$work/game/Sound/M00.wav"
+if "$kit" check "$work/game" >"$work/check.txt"; then fail "check passed a broken game"; fi
+grep -q '^Sound/M00.wav: missing' "$work/check.txt" || fail "finding: $(cat "$work/check.txt")"
+echo "kit command line ok"
