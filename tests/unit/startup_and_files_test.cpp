@@ -81,8 +81,10 @@ TEST_F(StartupTest, ExistingFilesAreReadAndNotTouched) {
   EXPECT_EQ(ReadFileBytes(dir / "Save04.dat"), slot);
   EXPECT_EQ(ReadFileBytes(dir / "Save05.dat"), BlankSlotBytes());
 
-  // Reserved bytes come back from a run exactly as they were.
+  // Reserved bytes come back from a run exactly as they were; start-up has
+  // loaded graphics 10 and 11, so they are marked seen.
   form.FormClose();
+  sys[1024 + 9] = sys[1024 + 10] = 1;
   EXPECT_EQ(ReadFileBytes(dir / "Save00.dat"), sys);
 }
 
@@ -100,6 +102,7 @@ TEST_F(StartupTest, LongerSystemFileIsReadAndCutBackAtClose) {
   form.SystemState.BgmVolume = 9;
   form.FormClose();
   sys[15570] = 9;
+  sys[1024 + 9] = sys[1024 + 10] = 1;  // graphics 10 and 11, loaded at start-up
   EXPECT_EQ(ReadFileBytes(dir / "Save00.dat"), sys);
 }
 

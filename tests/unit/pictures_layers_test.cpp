@@ -1,0 +1,276 @@
+// ReadGraphic, ClearBitmap and RestoreGraphic on an engine started over a
+// small graphics archive.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/form1.h"
+#include "support/grp_fixture.h"
+#include "support/script_fixture.h"
+#include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace torvane {
+namespace {
+
+using testing::EncodeBmp;
+using testing::EncodeJpeg;
+using testing::GrpPicture;
+using testing::PatternPicture;
+using testing::SolidPicture;
+
+bool SameBytes(const Surface& a, const Surface& b) {
+  return a.ByteSize() == b.ByteSize() && std::memcmp(a.Data(), b.Data(), a.ByteSize()) == 0;
+}
+
+// Pixel (x, y) of `s` as three bytes.
+std::vector<uint8_t> Px(const Surface& s, int x, int y) {
+  const uint8_t* p = s.Row(y) + x * s.BytesPerPixel();
+  return {p[0], p[1], p[2]};
+}
+
+class LayersTest : public ::testing::Test {
+ protected:
+  void Start(const std::map<int, GrpPicture>& pictures) {
+    testing::WriteEmptyGame(dir.path());
+    archive = testing::BuildGrpArchive(pictures);
+    testing::WriteFileBytes(dir / "GRP.ifx", archive);
+    form.FormCreate();
+    ASSERT_TRUE(host.Errors.empty()) << host.Errors.front();
+  }
+
+  testing::TempDir dir;
+  testing::TestHost host;
+  TForm1 form{host, dir.path()};
+  std::vector<uint8_t> archive;
+};
+
+TEST_F(LayersTest, CentredPlacementAndClipping) {
+  struct Case {
+    int width, x;
+  } cases[] = {{300, 170}, {640, 0}, {641, 0}, {643, -1}};
+  std::map<int, GrpPicture> pics;
+  for (int i = 0; i < 4; ++i) {
+    pics[100 + i] = {2, EncodeBmp(PatternPicture(cases[i].width, 5, i)),
+                     EncodeBmp(PatternPicture(cases[i].width, 5, 50 + i))};
+  }
+  Start(pics);
+  for (int i = 0; i < 4; ++i) {
+    const Case& c = cases[i];
+    for (int kind : {1, 2}) {
+      form.ClearBitmap(kind);
+      form.ReadGraphic(kind, 100 + i);
+      const Surface& image = kind == 1 ? form.Chara1Bmp : form.Chara2Bmp;
+      const Surface& mask = kind == 1 ? form.Chara1Mask : form.Chara2Mask;
+      const Surface pic = PatternPicture(c.width, 5, i),
+                    maskPic = PatternPicture(c.width, 5, 50 + i);
+      for (int y : {0, 4}) {
+        for (int sx = 0; sx < 640; ++sx) {
+          const int px = sx - c.x;  // picture column shown at screen column sx
+          const bool inside = px >= 0 && px < c.width;
+          ASSERT_EQ(Px(image, sx, y), inside ? Px(pic, px, y) : std::vector<uint8_t>(3, 0))
+              << "width " << c.width << " kind " << kind << " column " << sx;
+          ASSERT_EQ(Px(mask, sx, y), inside ? Px(maskPic, px, y) : std::vector<uint8_t>(3, 0));
+        }
+      }
+      // Below the picture the cleared layer stays black.
+      EXPECT_EQ(Px(image, 320, 5), std::vector<uint8_t>(3, 0));
+    }
+  }
+}
+
+TEST_F(LayersTest, KindsGoToTheirSurfacesAtTheOrigin) {
+  const Surface bg = PatternPicture(640, 480, 1), frame = PatternPicture(640, 120, 2),
+                frameMask = PatternPicture(640, 120, 3), parts = PatternPicture(200, 100, 4);
+  Start({{11, {2, EncodeBmp(frame), EncodeBmp(frameMask)}},
+         {10, {2, EncodeBmp(parts)}},
+         {20, {2, EncodeBmp(bg)}}});
+  // Start-up loaded the frame and the parts sheet.
+  EXPECT_TRUE(SameBytes(form.MsgWinBmp, frame));
+  EXPECT_TRUE(SameBytes(form.MsgWinMask, frameMask));
+  EXPECT_EQ(Px(form.PartsBmp, 199, 99), Px(parts, 199, 99));
+  EXPECT_EQ(Px(form.PartsBmp, 0, 0), Px(parts, 0, 0));
+  EXPECT_EQ(Px(form.PartsBmp, 200, 0), std::vector<uint8_t>(3, 0));
+
+  form.ReadGraphic(0, 20);
+  EXPECT_TRUE(SameBytes(form.BgBmp, bg));
+}
+
+TEST_F(LayersTest, JpegOnlyBecomesBackgroundOrPartsButItsMaskStillLoads) {
+  const Surface photo = SolidPicture(640, 480, 10, 130, 250);
+  const Surface mask = PatternPicture(640, 480, 9);
+  Start({{22, {3, EncodeJpeg(photo), EncodeBmp(mask)}}});
+  const Surface bgBefore = form.BgBmp;
+
+  form.ReadGraphic(9, 22);
+  EXPECT_TRUE(SameBytes(form.BgBmp, bgBefore));
+  const std::vector<uint8_t> shown = Px(form.PartsBmp, 639, 479);
+  EXPECT_NEAR(shown[0], 10, 2);
+  EXPECT_NEAR(shown[2], 250, 2);
+
+  form.ReadGraphic(0, 22);
+  EXPECT_NEAR(Px(form.BgBmp, 5, 5)[1], 130, 2);
+
+  for (int kind : {1, 2}) {
+    form.ClearBitmap(kind);
+    form.ReadGraphic(kind, 22);
+    const Surface& image = kind == 1 ? form.Chara1Bmp : form.Chara2Bmp;
+    const Surface& m = kind == 1 ? form.Chara1Mask : form.Chara2Mask;
+    EXPECT_EQ(Px(image, 320, 240), std::vector<uint8_t>(3, 0)) << kind;
+    EXPECT_TRUE(SameBytes(m, mask)) << kind;
+  }
+  const Surface frameBefore = form.MsgWinBmp;
+  form.ReadGraphic(3, 22);
+  EXPECT_TRUE(SameBytes(form.MsgWinBmp, frameBefore));
+  EXPECT_EQ(Px(form.MsgWinMask, 7, 100), Px(mask, 7, 100));
+}
+
+TEST_F(LayersTest, SeenFlagsForOneToTwoThousandOnly) {
+  Start({{2001, {2, EncodeBmp(SolidPicture(4, 4, 1, 2, 3))}}});
+  form.ReadGraphic(0, 1);
+  form.ReadGraphic(0, 2000);
+  form.ReadGraphic(0, 2001);
+  form.ReadGraphic(0, -5);    // no entry: nothing happens
+  form.ReadGraphic(0, 5000);  // likewise
+  EXPECT_EQ(form.SystemState.GraphicSeen[0], 1);
+  EXPECT_EQ(form.SystemState.GraphicSeen[1999], 1);
+  EXPECT_EQ(Px(form.BgBmp, 3, 3), (std::vector<uint8_t>{1, 2, 3}));  // 2001 still loads
+  int seen = 0;
+  for (uint8_t f : form.SystemState.GraphicSeen) seen += f;
+  EXPECT_EQ(seen, 4);  // 1, 2000, and 10 and 11 from start-up
+  EXPECT_TRUE(host.Errors.empty());
+}
+
+TEST_F(LayersTest, ClearBitmap) {
+  Start({{7, {2, EncodeBmp(PatternPicture(640, 480, 1)), EncodeBmp(PatternPicture(640, 480, 2))}},
+         {8, {2, EncodeBmp(PatternPicture(640, 480, 3))}}});
+  form.ReadGraphic(0, 8);
+  form.ReadGraphic(1, 7);
+  form.ReadGraphic(2, 7);
+  form.GameState.BgNo = 8, form.GameState.Chara1No = 7, form.GameState.Chara2No = 7;
+
+  const Surface bg = form.BgBmp, c1 = form.Chara1Bmp, m1 = form.Chara1Mask;
+  form.ClearBitmap(5);
+  EXPECT_EQ(form.GameState.BgNo, 8);
+  EXPECT_EQ(form.GameState.Chara1No, 7);
+  EXPECT_EQ(form.GameState.Chara2No, 7);
+  EXPECT_TRUE(SameBytes(form.BgBmp, bg));
+  EXPECT_TRUE(SameBytes(form.Chara1Bmp, c1));
+  EXPECT_TRUE(SameBytes(form.Chara1Mask, m1));
+
+  const Surface black(640, 480, PixelFormat::Bgr24);
+  form.ClearBitmap(1);
+  EXPECT_EQ(form.GameState.Chara1No, 0);
+  EXPECT_TRUE(SameBytes(form.Chara1Bmp, black));
+  EXPECT_TRUE(SameBytes(form.Chara1Mask, black));
+  EXPECT_FALSE(SameBytes(form.Chara2Mask, black));  // the other layer is untouched
+  form.ClearBitmap(0);
+  EXPECT_EQ(form.GameState.BgNo, 0);
+  EXPECT_TRUE(SameBytes(form.BgBmp, black));
+  form.ClearBitmap(2);
+  EXPECT_EQ(form.GameState.Chara2No, 0);
+  EXPECT_TRUE(SameBytes(form.Chara2Mask, black));
+}
+
+TEST_F(LayersTest, RestoreGraphicRebuildsTheLayersAndComposes) {
+  const Surface chara = SolidPicture(640, 480, 90, 90, 90);
+  Surface opaque(640, 480, PixelFormat::Bgr24);
+  opaque.Fill(255);
+  Start({{7, {2, EncodeBmp(chara), EncodeBmp(opaque)}},
+         {10, {2, EncodeBmp(SolidPicture(640, 480, 5, 6, 7))}},
+         {8, {2, EncodeBmp(PatternPicture(640, 480, 3))}}});
+  form.ReadGraphic(0, 8);
+  form.ReadGraphic(2, 7);
+  form.PartsBmp.Fill(0x44);
+  form.GameState.BgNo = 0, form.GameState.Chara1No = 7, form.GameState.Chara2No = 0;
+  form.RestoreGraphic();
+  const Surface black(640, 480, PixelFormat::Bgr24);
+  EXPECT_TRUE(SameBytes(form.BgBmp, black));
+  EXPECT_TRUE(SameBytes(form.Chara2Mask, black));
+  EXPECT_TRUE(SameBytes(form.Chara1Bmp, chara));
+  EXPECT_EQ(Px(form.PartsBmp, 0, 0), (std::vector<uint8_t>{5, 6, 7}));
+  EXPECT_TRUE(SameBytes(form.CompBmp, chara));  // layer 1 opaque over a black background
+  EXPECT_EQ(form.GameState.Chara1No, 7);        // a layer that is read keeps its number
+}
+
+// Bad entries end the load with an error naming the graphic and the reason;
+// what was drawn before the failure stays, nothing else changes.
+TEST_F(LayersTest, BadEntriesFailWithoutTouchingTheSurface) {
+  const Surface good = PatternPicture(640, 480, 1);
+  std::vector<uint8_t> lying = EncodeBmp(PatternPicture(64, 64, 2));
+  lying[22] = 0xF0;  // far more rows than the file holds
+  std::vector<uint8_t> jpeg = EncodeJpeg(PatternPicture(64, 64, 3));
+  jpeg.resize(jpeg.size() * 2 / 3);
+  Start({{30, {2, lying}},
+         {31, {3, jpeg}},
+         {32, {2, std::vector<uint8_t>(100, 0x42)}},
+         {33, {2, EncodeBmp(good), std::vector<uint8_t>(50, 1)}},
+         {34, {2, EncodeBmp(good)}}});
+  // Graphic 35 points past the end of the file.
+  GrpEntry outside = IndexEntry<GrpEntry>(form.GrpIndex.data(), 34);
+  outside.ImageOffset = static_cast<int32_t>(archive.size()) - 10;
+  std::memcpy(form.GrpIndex.data() + 35 * 32, &outside, sizeof outside);
+  GrpEntry negative = outside;
+  negative.ImageOffset = 70000, negative.ImageSize = -1;
+  std::memcpy(form.GrpIndex.data() + 36 * 32, &negative, sizeof negative);
+
+  struct Case {
+    int kind, no;
+    const char* reason;
+  } cases[] = {{0, 30, "ends early"},      {0, 31, "ends early"},      {9, 32, "not a BMP"},
+               {0, 35, "outside GRP.ifx"}, {0, 36, "outside GRP.ifx"}, {1, 33, "mask"}};
+  for (const Case& c : cases) {
+    form.BgBmp.Fill(0x11);
+    form.PartsBmp.Fill(0x11);
+    form.Chara1Bmp.Fill(0x11);
+    const Surface before = c.kind == 0 ? form.BgBmp : form.PartsBmp;
+    try {
+      form.ReadGraphic(c.kind, c.no);
+      ADD_FAILURE() << "graphic " << c.no << " loaded";
+    } catch (const EngineFault& fault) {
+      const std::string text = fault.what();
+      EXPECT_NE(text.find("Graphic Read Error No." + std::to_string(c.no)), std::string::npos)
+          << text;
+      EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    }
+    if (c.kind == 1) {
+      // The image was drawn before its mask failed, and keeps the new picture.
+      EXPECT_TRUE(SameBytes(form.Chara1Bmp, good));
+    } else {
+      EXPECT_TRUE(SameBytes(c.kind == 0 ? form.BgBmp : form.PartsBmp, before)) << c.no;
+    }
+    EXPECT_EQ(form.SystemState.GraphicSeen[c.no - 1], 1);
+  }
+}
+
+// At start-up the error box shows and the frame timer is never started.
+TEST_F(LayersTest, AFailedLoadAtStartupLeavesTheTimerOff) {
+  testing::WriteEmptyGame(dir.path());
+  testing::WriteFileBytes(dir / "GRP.ifx",
+                          testing::BuildGrpArchive({{11, {2, std::vector<uint8_t>(40, 0)}}}));
+  form.FormCreate();
+  ASSERT_EQ(host.Errors.size(), 1u);
+  EXPECT_EQ(host.Errors[0].rfind("Graphic Read Error No.11: ", 0), 0u) << host.Errors[0];
+  EXPECT_FALSE(form.DXTimer1Enabled);
+}
+
+TEST_F(LayersTest, AFailedLoadInATickEndsItAndStopsTheGame) {
+  testing::WriteScriptGame(dir.path(), {{1, {testing::Instr(0x101, 0, 12), testing::End()}}});
+  testing::WriteFileBytes(
+      dir / "GRP.ifx", testing::BuildGrpArchive({{12, {2, EncodeBmp(PatternPicture(8, 8, 1))}}}));
+  form.FormCreate();
+  ASSERT_TRUE(host.Errors.empty());
+  form.DXTimer1Timer();  // InitGame
+  std::filesystem::resize_file(dir / "GRP.ifx", 65536 + 20);
+  form.DXTimer1Timer();  // the script loads graphic 12
+  ASSERT_EQ(host.Errors.size(), 1u);
+  EXPECT_EQ(host.Errors[0],
+            "Graphic Read Error No.12: the image entry points outside GRP.ifx "
+            "(offset 65536, size " +
+                std::to_string(EncodeBmp(PatternPicture(8, 8, 1)).size()) + ")");
+  EXPECT_FALSE(form.DXTimer1Enabled);
+  EXPECT_FALSE(host.FrameTimer);
+}
+
+}  // namespace
+}  // namespace torvane
