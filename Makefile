@@ -1,9 +1,11 @@
 # The two commands: `make run` plays the game in build/game/, `make test` runs every test.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 20
 JOBS       ?= $(shell nproc)
 
-.PHONY: run test deps build unit-asan clean
+.PHONY: run test deps build unit-asan fuzz clean
 
 run: build
 	cd $(BUILD)/game && ./Torvane
@@ -11,6 +13,7 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) unit-asan
+	$(MAKE) fuzz
 
 deps:
 	./scripts/deps.sh
@@ -26,5 +29,16 @@ unit-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target torvane_unit_tests
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 
+# The picture decoders under libFuzzer, briefly, from the seed pictures.
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTORVANE_FUZZ=ON -DTORVANE_WITH_QT=OFF -DTORVANE_WITH_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target bmp_fuzz jpeg_fuzz
+	for t in bmp jpeg; do \
+	  mkdir -p $(FUZZ_BUILD)/corpus-$$t && \
+	  $(FUZZ_BUILD)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
+	    -artifact_prefix=$(FUZZ_BUILD)/$$t- $(FUZZ_BUILD)/corpus-$$t tests/fuzz/seeds/$$t || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
