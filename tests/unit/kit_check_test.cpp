@@ -1,0 +1,168 @@
+// The game check: a sound game passes, and each kind of fault in a small
+// broken game is found with its file, number and reason.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+
+#include "check.h"
+#include "project.h"
+#include "support/temp_dir.h"
+
+namespace torvane::kit {
+namespace {
+
+namespace fs = std::filesystem;
+using torvane::testing::ReadFileBytes;
+using torvane::testing::TempDir;
+using torvane::testing::WriteFileBytes;
+
+void WriteText(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+void AppendText(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary | std::ios::app) << text;
+}
+
+const char* kScript1 =
+    "label TITLE\n title\n bg 100\n chara1 200 0\n msg 1\n select 2\n goto 2 S\n";
+
+void WriteGoodProject(const fs::path& dir) {
+  WriteMinimalProject(dir);
+  WriteText(dir / "scripts" / "0001.tvs", kScript1);
+  WriteText(dir / "scripts" / "0002.tvs", "S:\n jump S2\nS2:\n end\n");
+  WriteText(dir / "messages.txt", "@1 voice=v1\nこんにちは\n@2\nはい\nいいえ\n");
+  AppendText(dir / "graphics.txt",
+             "100 solid:000000:8x8 jpeg\n200 solid:FFFFFF:8x8 mask=solid:808080:8x8\n");
+  WriteFileBytes((fs::create_directories(dir / "voice"), dir / "voice" / "v1.wav"), SilentWav());
+}
+
+void Patch32(const fs::path& file, size_t at, int32_t v) {
+  auto bytes = ReadFileBytes(file);
+  std::memcpy(bytes.data() + at, &v, 4);
+  WriteFileBytes(file, bytes);
+}
+
+std::string Findings(const fs::path& game) {
+  std::string all;
+  for (const auto& f : CheckGame(game)) all += f.Text() + "\n";
+  return all;
+}
+
+TEST(KitCheck, SoundGamePasses) {
+  TempDir tmp;
+  WriteGoodProject(tmp / "p");
+  ASSERT_TRUE(BuildGame(tmp / "p", tmp / "g").empty());
+  EXPECT_EQ(Findings(tmp / "g"), "");
+}
+
+TEST(KitCheck, FindsEachKindOfFault) {
+  using Step = std::function<void(const fs::path&)>;
+  const Step none = [](const fs::path&) {};
+  struct Case {
+    const char* Name;
+    Step Project;  // changes the sources before the build
+    Step Game;     // changes the built game
+    const char* Want;
+  } cases[] = {
+      {"index entry outside the file", none,
+       [](const fs::path& g) { Patch32(g / "SCR.ifx", 2 * 32 + 8, 1 << 20); },
+       "SCR.ifx: script 2: body lies outside the file"},
+      {"body over 20000 records", none,
+       [](const fs::path& g) {
+         auto b = ReadFileBytes(g / "SCR.ifx");
+         b.resize(b.size() + 20001 * 16, 0);
+         WriteFileBytes(g / "SCR.ifx", b);
+         Patch32(g / "SCR.ifx", 2 * 32 + 8, 20001 * 16);
+       },
+       "SCR.ifx: script 2: body larger than 320000 bytes"},
+      {"jump to a missing label",
+       [](const fs::path& p) { AppendText(p / "scripts" / "0002.tvs", " jump NOPE\n"); }, none,
+       "SCR.ifx: script 2: record 4: label 'NOPE' does not exist"},
+      {"call to a missing script",
+       [](const fs::path& p) { AppendText(p / "scripts" / "0001.tvs", " callscript 9 S\n"); }, none,
+       "SCR.ifx: script 1: record 7: script 9 does not exist"},
+      {"change to a missing label of another script",
+       [](const fs::path& p) { AppendText(p / "scripts" / "0001.tvs", " goto 2 ZZ\n"); }, none,
+       "SCR.ifx: script 1: record 7: label 'ZZ' does not exist in script 2"},
+      {"no TITLE in script 1",
+       [](const fs::path& p) { WriteText(p / "scripts" / "0001.tvs", "label TITLEX\n title\n"); },
+       none, "SCR.ifx: script 1: has no label TITLE"},
+      {"missing graphic",
+       [](const fs::path& p) { AppendText(p / "scripts" / "0001.tvs", " bg 300\n"); }, none,
+       "GRP.ifx: graphic 300: missing (used by script 1 record 7)"},
+      {"character without mask",
+       [](const fs::path& p) {
+         AppendText(p / "graphics.txt", "201 solid:000000:8x8\n");
+         AppendText(p / "scripts" / "0001.tvs", " chara2 201 0\n");
+       },
+       none, "GRP.ifx: graphic 201: has no mask"},
+      {"missing message", none,
+       [](const fs::path& g) {
+         Patch32(g / "MSG.dat", 8, 0);
+         Patch32(g / "MSG.dat", 12, 0);
+       },
+       "MSG.dat: message 2: missing (used by script 1 record 5)"},
+      {"missing voice", none, [](const fs::path& g) { fs::remove(g / "VOICE" / "v1.wav"); },
+       "VOICE/v1.wav: voice 1: missing"},
+      {"voice table too short", none, [](const fs::path& g) { WriteFileBytes(g / "VFN.dat", {}); },
+       "VFN.dat: voice 1: no record"},
+      {"page over 4 lines", none, [](const fs::path& g) { Patch32(g / "MSG.dat", 4, 5); },
+       "MSG.dat: message 1: page has 5 lines"},
+      {"line over 27 units", none,
+       [](const fs::path& g) {
+         auto b = ReadFileBytes(g / "MSG.dat");
+         for (int i = 0; i < 30; ++i) b[800000 + 2 * i] = 'a';
+         WriteFileBytes(g / "MSG.dat", b);
+       },
+       "MSG.dat: message 1: line 1 has 30 UTF-16 units"},
+      {"text Shift-JIS cannot show",
+       [](const fs::path& p) { AppendText(p / "messages.txt", "@3\nok\n한국 😀\n"); }, none,
+       "MSG.dat: message 3: line 2: Shift-JIS cannot show '한국😀'"},
+      {"missing stop music", none, [](const fs::path& g) { fs::remove(g / "Sound" / "M00.wav"); },
+       "Sound/M00.wav: missing"},
+      {"missing graphic the engine loads",
+       [](const fs::path& p) {
+         std::ifstream in(p / "graphics.txt");
+         std::string text, line;
+         while (std::getline(in, line)) {
+           if (!line.starts_with("37 ")) text += line + "\n";
+         }
+         in.close();
+         WriteText(p / "graphics.txt", text);
+       },
+       none, "GRP.ifx: graphic 37: missing (the engine loads it itself)"},
+      {"frame without mask", none,
+       [](const fs::path& g) { Patch32(g / "GRP.ifx", 11 * 32 + 24, 0); },
+       "GRP.ifx: graphic 11: has no mask"},
+      {"picture outside the file", none,
+       [](const fs::path& g) { Patch32(g / "GRP.ifx", 100 * 32 + 8, 1 << 30); },
+       "GRP.ifx: graphic 100: index entry points outside the file"},
+      {"picture that is no JPEG", none,
+       [](const fs::path& g) { Patch32(g / "GRP.ifx", 100 * 32 + 4, 0); },
+       "GRP.ifx: graphic 100: marked JPEG but is no JPEG file"},
+      {"missing archive", none, [](const fs::path& g) { fs::remove(g / "SCR.ifx"); },
+       "SCR.ifx: missing"},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    WriteGoodProject(tmp / "p");
+    c.Project(tmp / "p");
+    const auto errors = BuildGame(tmp / "p", tmp / "g");
+    ASSERT_TRUE(errors.empty()) << c.Name << ": " << errors[0].Text();
+    c.Game(tmp / "g");
+    const std::string found = Findings(tmp / "g");
+    EXPECT_NE(found.find(c.Want), std::string::npos) << c.Name << ":\n" << found;
+  }
+}
+
+TEST(KitCheck, ShiftJisShowsJapaneseButNotEverything) {
+  EXPECT_EQ(UnshowableInShiftJis(u"こんにちは、世界！ＡＢＣ①"), u"");
+  EXPECT_EQ(UnshowableInShiftJis(u"aé한"), u"é한");
+}
+
+}  // namespace
+}  // namespace torvane::kit
