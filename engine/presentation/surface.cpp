@@ -10,7 +10,7 @@ namespace torvane {
 Surface::Surface(int width, int height, PixelFormat format)
     : width_(width), height_(height), format_(format) {
   stride_ = width * BytesPerPixel();
-  pixels_.assign(static_cast<size_t>(stride_) * height, 0);
+  pixels_.resize(static_cast<size_t>(stride_) * height);
 }
 
 void Surface::Fill(uint8_t value) {

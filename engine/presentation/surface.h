@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace torvane {
@@ -17,6 +19,30 @@ struct Rect {
 
 struct Point {
   int X = 0, Y = 0;
+};
+
+// Pixel memory comes zeroed from calloc and is not written again on creation:
+// large blocks are fresh pages from the system, so a surface costs nothing
+// until it is drawn on. Start-up creates twenty of them.
+template <typename T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <typename U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  // Default construction leaves the calloc'ed zeros alone.
+  template <typename U>
+  void construct(U*) {}
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  bool operator==(const ZeroedAllocator&) const { return true; }
 };
 
 class Surface {
@@ -43,7 +69,7 @@ class Surface {
  private:
   int width_ = 0, height_ = 0, stride_ = 0;
   PixelFormat format_ = PixelFormat::Bgr24;
-  std::vector<uint8_t> pixels_;
+  std::vector<uint8_t, ZeroedAllocator<uint8_t>> pixels_;
 };
 
 // Copies a rectangle of `src` to (dstX, dstY) of `dst`, clipped to both.
