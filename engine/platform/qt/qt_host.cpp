@@ -115,7 +115,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 QtHost::QtHost() {
   frameTimer_.setInterval(0);
-  QObject::connect(&frameTimer_, &QTimer::timeout, [this] { engine_->DXTimer1Timer(); });
+  QObject::connect(&frameTimer_, &QTimer::timeout, [this] { FrameTimerFired(); });
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged,
                    [this](Qt::ApplicationState) {
                      if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
@@ -167,8 +167,21 @@ void QtHost::Sleep(uint32_t ms) { QThread::msleep(ms); }
 void QtHost::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void QtHost::SetFrameTimer(bool enabled) {
+  // Every tick switches the timer off and on again; only the flag changes
+  // then. A timer left off is stopped the next time it fires.
   timerEnabled_ = enabled;
-  UpdateTimer();
+  if (enabled) UpdateTimer();
+}
+
+void QtHost::FrameTimerFired() {
+  if (!timerEnabled_ || QGuiApplication::applicationState() != Qt::ApplicationActive) {
+    frameTimer_.stop();
+    return;
+  }
+  if (inTick_) return;  // the tick's own message processing
+  inTick_ = true;
+  engine_->DXTimer1Timer();
+  inTick_ = false;
 }
 
 void QtHost::UpdateTimer() {

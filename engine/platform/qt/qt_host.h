@@ -79,6 +79,7 @@ class QtHost : public Host {
 
  private:
   void UpdateTimer();
+  void FrameTimerFired();
 
   std::unique_ptr<TForm1> engine_;
   std::unique_ptr<MainWindow> main_;
@@ -90,6 +91,7 @@ class QtHost : public Host {
   QImage floatFrame_;
   QTimer frameTimer_;
   bool timerEnabled_ = false;
+  bool inTick_ = false;
   bool closingBySignal_ = false;
   std::set<HostKey> held_;
   QPoint pointer_;
