@@ -29,11 +29,13 @@ struct Scene {
           Under{640, 120, PixelFormat::Bgr24}, MsgWin = PatternPicture(640, 120, 6),
           MsgMask = PatternPicture(640, 120, 7), MsgBase{640, 120, PixelFormat::Bgr24},
           Msg{640, 120, PixelFormat::Bgr24}, FloatMsg{640, 120, PixelFormat::Bgr24};
-  Scene() {
+  // With `opaqueRuns` every third row of each mask covers fully; without,
+  // every byte is a partial cover (the worst case for the fast form).
+  explicit Scene(bool opaqueRuns = true) {
     for (Surface* m : {&Mask1, &Mask2}) {
       for (size_t i = 0; i < m->ByteSize(); ++i) {
         uint8_t& b = m->Data()[i];
-        b = (i / 640) % 3 == 0 ? 255 : (b | 1);
+        b = opaqueRuns && (i / 1920) % 3 == 0 ? 255 : (b | 1) & 0xFE;
       }
     }
   }
@@ -52,12 +54,12 @@ struct Scene {
   static constexpr size_t kBytesRead = 5 * 921600 + 6 * 230400;
 };
 
-void BM_Compose(benchmark::State& st, KernelLevel level) {
+void BM_Compose(benchmark::State& st, KernelLevel level, bool opaqueRuns) {
   if (!KernelLevelSupported(level)) {
     st.SkipWithError("not supported by this processor");
     return;
   }
-  Scene scene;
+  Scene scene(opaqueRuns);
   const PixelKernels& k = KernelsFor(level);
   for (auto _ : st) {
     scene.Compose(k);
@@ -65,9 +67,13 @@ void BM_Compose(benchmark::State& st, KernelLevel level) {
   }
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * Scene::kBytesRead));
 }
-BENCHMARK_CAPTURE(BM_Compose, Scalar, KernelLevel::Scalar)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Compose, Sse2, KernelLevel::Sse2)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Compose, Avx2, KernelLevel::Avx2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Compose, Scalar, KernelLevel::Scalar, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Compose, Sse2, KernelLevel::Sse2, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Compose, Avx2, KernelLevel::Avx2, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Compose, ScalarAllPartial, KernelLevel::Scalar, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Compose, Avx2AllPartial, KernelLevel::Avx2, false)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_Memcpy(benchmark::State& st, size_t bytes) {
   std::vector<uint8_t> src(bytes, 1), dst(bytes);

@@ -33,11 +33,10 @@ void Bgra32ToBgr24Ref(uint8_t* dst, const uint8_t* src, size_t pixels) {
 
 namespace {
 
-// x div 255 for 0 <= x <= 65025, exactly: (x + 1 + (x >> 8)) >> 8 stays below
-// 65536, so it fits the 16-bit lanes.
+// x div 255 for every 16-bit x, exactly: (x * 0x8081) >> 23, as the high
+// half of the product shifted by 7 more.
 inline __m128i Div255(__m128i x) {
-  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)),
-                        8);
+  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<int16_t>(0x8081))), 7);
 }
 
 inline __m128i BlendHalf(__m128i d, __m128i s, __m128i m) {
@@ -56,6 +55,10 @@ inline __m128i Blend16(__m128i d, __m128i s, __m128i m) {
 
 inline bool AllZero(__m128i m) {
   return _mm_movemask_epi8(_mm_cmpeq_epi8(m, _mm_setzero_si128())) == 0xFFFF;
+}
+
+inline bool AllFull(__m128i m) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(m, _mm_set1_epi8(-1))) == 0xFFFF;
 }
 
 inline __m128i Load(const uint8_t* p) {
@@ -81,7 +84,16 @@ void BlendRow2Sse2(uint8_t* out, const uint8_t* bg, const uint8_t* s1, const uin
   for (; i + 16 <= n; i += 16) {
     __m128i x = Load(bg + i);
     const __m128i mv1 = Load(m1 + i), mv2 = Load(m2 + i);
-    if (!AllZero(mv1)) x = Blend16(x, Load(s1 + i), mv1);
+    // Full cover gives the source byte exactly: 0 * d div 255 + 255 * s div 255.
+    if (AllFull(mv2)) {
+      Store(out + i, Load(s2 + i));
+      continue;
+    }
+    if (AllFull(mv1)) {
+      x = Load(s1 + i);
+    } else if (!AllZero(mv1)) {
+      x = Blend16(x, Load(s1 + i), mv1);
+    }
     if (!AllZero(mv2)) x = Blend16(x, Load(s2 + i), mv2);
     Store(out + i, x);
   }
@@ -120,8 +132,8 @@ void Bgra32ToBgr24Sse2(uint8_t* dst, const uint8_t* src, size_t pixels) {
 #define TORVANE_AVX2 __attribute__((target("avx2")))
 
 TORVANE_AVX2 inline __m256i Div255x(__m256i x) {
-  return _mm256_srli_epi16(
-      _mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<int16_t>(0x8081))),
+                           7);
 }
 
 TORVANE_AVX2 inline __m256i BlendHalfx(__m256i d, __m256i s, __m256i m) {
@@ -147,6 +159,9 @@ TORVANE_AVX2 inline void Storex(uint8_t* p, __m256i v) {
 TORVANE_AVX2 inline bool AllZerox(__m256i m) {
   return _mm256_testz_si256(m, m);
 }
+TORVANE_AVX2 inline bool AllFullx(__m256i m) {
+  return _mm256_testc_si256(m, _mm256_set1_epi8(-1));
+}
 
 TORVANE_AVX2 void BlendRowAvx2(uint8_t* d, const uint8_t* s, const uint8_t* m, size_t n) {
   size_t i = 0;
@@ -164,7 +179,15 @@ TORVANE_AVX2 void BlendRow2Avx2(uint8_t* out, const uint8_t* bg, const uint8_t* 
   for (; i + 32 <= n; i += 32) {
     __m256i x = Loadx(bg + i);
     const __m256i mv1 = Loadx(m1 + i), mv2 = Loadx(m2 + i);
-    if (!AllZerox(mv1)) x = Blend32(x, Loadx(s1 + i), mv1);
+    if (AllFullx(mv2)) {
+      Storex(out + i, Loadx(s2 + i));
+      continue;
+    }
+    if (AllFullx(mv1)) {
+      x = Loadx(s1 + i);
+    } else if (!AllZerox(mv1)) {
+      x = Blend32(x, Loadx(s1 + i), mv1);
+    }
     if (!AllZerox(mv2)) x = Blend32(x, Loadx(s2 + i), mv2);
     Storex(out + i, x);
   }
