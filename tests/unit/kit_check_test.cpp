@@ -5,8 +5,10 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "check.h"
+#include "dump.h"
 #include "project.h"
 #include "support/temp_dir.h"
 
@@ -157,6 +159,49 @@ TEST(KitCheck, FindsEachKindOfFault) {
     const std::string found = Findings(tmp / "g");
     EXPECT_NE(found.find(c.Want), std::string::npos) << c.Name << ":\n" << found;
   }
+}
+
+TEST(KitCheck, DamagedFilesAreReportedNeverCrash) {
+  TempDir tmp;
+  WriteGoodProject(tmp / "p");
+  ASSERT_TRUE(BuildGame(tmp / "p", tmp / "g").empty());
+  struct Target {
+    const char* File;
+    std::vector<std::pair<size_t, size_t>> Ranges;  // where damage matters most
+  } targets[] = {
+      {"SCR.ifx", {{32, 96}, {65536, 65536 + 12 * 16}}},
+      {"GRP.ifx", {{10 * 32, 12 * 32}, {100 * 32, 101 * 32}, {200 * 32, 201 * 32}, {65536, 65700}}},
+      {"MSG.dat", {{0, 16}, {800000, 800000 + 3 * 64}}},
+      {"VFN.dat", {{0, 8}}},
+  };
+  uint32_t seed = 7;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (const auto& t : targets) {
+    const auto good = ReadFileBytes(tmp / "g" / t.File);
+    for (int round = 0; round < 12; ++round) {
+      auto bytes = good;
+      for (int k = 0; k < 6; ++k) {
+        const auto& r = t.Ranges[next() % t.Ranges.size()];
+        const size_t at = r.first + next() % (r.second - r.first);
+        if (at < bytes.size()) bytes[at] = static_cast<uint8_t>(next());
+      }
+      if (round == 11) bytes.resize(bytes.size() / 3);  // cut short as well
+      WriteFileBytes(tmp / "g" / t.File, bytes);
+      const auto findings = CheckGame(tmp / "g");
+      std::ostringstream out;
+      std::string error;
+      DumpFile(tmp / "g" / t.File, out, error);
+      // Random damage may be harmless; a file cut short never is.
+      if (round == 11) {
+        EXPECT_FALSE(findings.empty()) << t.File << " cut short";
+      }
+    }
+    WriteFileBytes(tmp / "g" / t.File, good);
+  }
+  EXPECT_EQ(Findings(tmp / "g"), "");
 }
 
 TEST(KitCheck, ShiftJisShowsJapaneseButNotEverything) {

@@ -29,7 +29,8 @@ std::string Finding::Text() const {
 
 std::u16string UnshowableInShiftJis(const std::u16string& text) {
   std::u16string bad;
-  iconv_t cd = iconv_open("CP932", "UTF-16LE");
+  // Opened once: a check converts every line of up to 100000 pages.
+  thread_local const iconv_t cd = iconv_open("CP932", "UTF-16LE");
   if (cd == reinterpret_cast<iconv_t>(-1)) return bad;
   for (size_t i = 0; i < text.size(); ++i) {
     size_t units = 1;
@@ -49,7 +50,6 @@ std::u16string UnshowableInShiftJis(const std::u16string& text) {
     }
     i += units - 1;
   }
-  iconv_close(cd);
   return bad;
 }
 
