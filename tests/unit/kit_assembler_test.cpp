@@ -151,20 +151,25 @@ TEST(Disassembler, AnyRecordsAssembleBackToTheSameBytes) {
     r.Op = ops[next() % std::size(ops)];
     const uint32_t shape = next() % 4;
     r.Flags = shape == 0 ? static_cast<int16_t>(next() & 0xFFFF) : 0;
-    r.A = static_cast<int16_t>(shape == 1 ? next() % 600 : next() % 3);
+    r.A = static_cast<int16_t>(shape == 1 ? next() % 600 : shape == 3 ? 0 : next() % 3);
     r.B = static_cast<int16_t>(shape == 2 ? next() : 0);
-    if (next() % 2) {
+    const uint32_t cd = next() % 3;
+    if (cd == 0) {
       const char* names[] = {"TITLE", "A", "x y", "ABCDEFGH", "", "\x01"};
       const LabelName l = EncodeLabel(names[next() % std::size(names)]);
       r.C = l.C;
       r.D = l.D;
-    } else {
+    } else if (cd == 1) {
       r.C = static_cast<int32_t>(next() * 7919u);
       r.D = shape == 3 ? static_cast<int32_t>(next()) : 0;
     }
     records.push_back(r);
   }
   const std::string listing = DisassembleScript(records);
+  // Both forms must occur, or the test would prove nothing about one of them.
+  for (const char* form : {"\n  raw ", "\nlabel ", "\n  bg ", "\n  jlt "}) {
+    EXPECT_NE(listing.find(form), std::string::npos) << form;
+  }
   const auto back = AssembleScript(listing, "listing");
   ASSERT_TRUE(back.ok()) << back.Errors[0].Text();
   ExpectSameRecords(records, back.Records);
