@@ -54,7 +54,6 @@ void TForm1::CreateSurfaces() {
   FadeBmp1 = fade();
   FadeBmp2 = fade();
   FadeBmp3 = fade();
-  MsgFont = FontSpec{};
 }
 
 void TForm1::FormCreate() {
@@ -86,6 +85,11 @@ void TForm1::FormCreate() {
   }
 
   CreateSurfaces();
+  std::string fontError;
+  if (!MsgFont.Open(fontError)) {
+    host.ShowError(fontError);
+    return;
+  }
 
   if (!CheckSystemFile()) {
     SystemState = DefaultSystemState();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/engine_state.h"
@@ -16,6 +17,7 @@
 #include "platform/host.h"
 #include "presentation/abitmap.h"
 #include "presentation/surface.h"
+#include "text/msg_font.h"
 
 namespace torvane {
 
@@ -96,6 +98,21 @@ class TForm1 {
   void CreateMessage(int msgNo);
   void CreateSelect(int msgNo);
 
+  // ---- message text, display, choices and log
+  // Reads page `msgNo` of "MSG.dat" into MsgLineLen and MsgLineCount and
+  // returns its lines in CP932. Throws EngineFault naming the message for
+  // index data outside the file's limits, and for file errors.
+  std::vector<std::string> ReadMsgPage(int msgNo);
+  void DispMessage();
+  void WaitMessage();
+  void DispSelect();
+  void WaitSelect();
+  void N2Click();
+  void N3Click();
+  void N4Click();
+  // Every 100 ms: the wait-marker animation and the auto-advance count.
+  void SoundTimerTimer();
+
   // ---- pictures: layers, compositor, cross-fade
   // Throws EngineFault when GRP.ifx cannot be read or a picture does not decode.
   void RestoreGraphic();
@@ -121,6 +138,9 @@ class TForm1 {
   static constexpr int64_t kMaxInstrPerTick = 1000000;
   // Sized once: records behind a shorter body keep what a longer one left.
   std::vector<ScriptInstr> ScriptBuffer = std::vector<ScriptInstr>(kMaxScriptRecords);
+  // First record of each label name in all of ScriptBuffer, rebuilt by
+  // ReadScript (the buffer's only writer), so a jump costs no scan.
+  std::unordered_map<uint64_t, int32_t> LabelIndex;
 
   // Shows the error box and returns false when `status` is not Ok.
   bool ReportIo(const IoStatus& status);
@@ -163,6 +183,14 @@ class TForm1 {
   uint8_t LogView = 0;
   uint8_t MsgWinVisible = 0;
   int32_t RevealCol = 0, RevealLine = 0;
+  static constexpr int kMaxMsgLines = 4;
+  static constexpr int kMsgLogSize = 20;
+  static constexpr int kLogReach = 16;  // browsing reaches the newest 16
+  int32_t MsgLineLen[kMaxMsgLines + 1] = {};  // [1..4]
+  int32_t MsgLineCount = 0;
+  int32_t MsgLog[kMsgLogSize + 1] = {};  // [1..20], newest first, 0 empty
+  int32_t AutoTimer = 0;
+  int32_t AnimTick = 0;
 
   // ---- archive indexes, read once at start-up
   std::vector<uint8_t> GrpIndex, ScrIndex, MsgIndex;
@@ -177,14 +205,19 @@ class TForm1 {
   Surface SelectHiBmp, FloatSelectHiBmp;
   TABitmap FadeBmp1, FadeBmp2, FadeBmp3;
 
-  // The message font as created: default properties until the text code sets it up.
-  struct FontSpec {
-    std::string Name;
-    int Height = 0;
-  } MsgFont;
+  // The message font, resolved at start-up and kept for the whole run.
+  MsgFontFace MsgFont;
 
  private:
   void EnableTimer(bool enabled);
+  int32_t LineLen(int line) const;
+  int32_t LogEntry(int pos) const;
+  void ShowBackBuffer();
+  void HideMsgWindow();
+  void ShowMsgWindow();
+  void DrawWaitCursor();
+  void MoveInLog();
+  void LeaveLogView();
   void CreateSurfaces();
 };
 

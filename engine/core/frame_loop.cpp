@@ -34,6 +34,18 @@ void TForm1::DispatchState() {
     case state::kDispEffect:
       DispEffect_01();
       break;
+    case state::kDispMessage:
+      DispMessage();
+      break;
+    case state::kWaitMessage:
+      WaitMessage();
+      break;
+    case state::kDispSelect:
+      DispSelect();
+      break;
+    case state::kWaitSelect:
+      WaitSelect();
+      break;
     default:
       break;  // a state without a handler: the tick only samples input
   }

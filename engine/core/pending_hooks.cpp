@@ -7,9 +7,12 @@ namespace torvane {
 void TForm1::PlayBGM(int, int, int) {}
 void TForm1::PlaySE(int, int, int) {}
 void TForm1::PlayVOICE(int) {}
-void TForm1::SetMsgLog(int) {}
-void TForm1::ClearMsgLog() {}
-void TForm1::CreateMessage(int) {}
-void TForm1::CreateSelect(int) {}
+
+// The sound timer's message steps; the stream refill and the voice check
+// join them with the sound subsystem.
+void TForm1::SoundTimerTimer() {
+  AnimTick += 1;
+  AutoTimer += 100;
+}
 
 }  // namespace torvane
