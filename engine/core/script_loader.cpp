@@ -35,6 +35,12 @@ IoStatus ReadAt(int fd, uint8_t* dst, size_t size, off_t offset) {
   return {};
 }
 
+constexpr int16_t kLabelOp = 0x7E01;
+
+uint64_t LabelKey(int32_t c, int32_t d) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(c)) << 32 | static_cast<uint32_t>(d);
+}
+
 }  // namespace
 
 TForm1::ScriptLoad TForm1::ReadScript(int n) {
@@ -68,16 +74,19 @@ TForm1::ScriptLoad TForm1::ReadScript(int n) {
   }
   if (!body.empty()) std::memcpy(ScriptBuffer.data(), body.data(), body.size());
   CurScript() = n;
+
+  // The whole buffer, stale records included; the first of equal names wins.
+  LabelIndex.clear();
+  for (int32_t i = 0; i < kMaxScriptRecords; ++i) {
+    const ScriptInstr& r = ScriptBuffer[i];
+    if (r.Op == kLabelOp) LabelIndex.try_emplace(LabelKey(r.C, r.D), i);
+  }
   return ScriptLoad::Loaded;
 }
 
 int32_t TForm1::GetLabelAddr(int32_t c, int32_t d) const {
-  constexpr int16_t kLabelOp = 0x7E01;
-  for (int32_t i = 0; i < kMaxScriptRecords; ++i) {
-    const ScriptInstr& r = ScriptBuffer[i];
-    if (r.Op == kLabelOp && r.C == c && r.D == d) return i;
-  }
-  return 0;
+  const auto it = LabelIndex.find(LabelKey(c, d));
+  return it == LabelIndex.end() ? 0 : it->second;
 }
 
 }  // namespace torvane

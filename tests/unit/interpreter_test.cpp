@@ -92,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         OperandCase{"MessageNumberFromSysVarOfGameVar", Instr(0x301, 0x30, 0, 0, 9),
                     [](TForm1& f) {
                       f.SetGameVar(9, 3);
-                      f.SetSysVar(3, -2);
+                      f.SetSysVar(3, 300);
                     },
-                    [](TForm1& f) { EXPECT_EQ(f.GameState.CurMsgNo, -2); }},
+                    [](TForm1& f) { EXPECT_EQ(f.GameState.CurMsgNo, 300); }},
         // 0x501 with 0x0F: GameVar[B] wins over SysVar[B] and lands in both arrays.
         OperandCase{"AssignAllBits", Instr(kAssign, 0x0F, 3, 4),
                     [](TForm1& f) {
@@ -617,6 +617,54 @@ TEST_F(InterpreterTest, ArchiveGoneDuringAChangeStopsTheGame) {
   EXPECT_EQ(form.EngineState, state::kHalt);
   EXPECT_EQ(form.CurScript(), 1);
   EXPECT_EQ(form.GameVar(1), 0);
+}
+
+}  // namespace
+}  // namespace torvane
+
+namespace torvane {
+namespace {
+
+using namespace torvane::testing;
+
+TEST_F(InterpreterTest, RandomScriptsStayInsideTheirRecords) {
+  // Instructions of the table with arbitrary flags and operands: nothing may
+  // run outside the buffer, the call stack or the variable arrays.
+  const int ops[] = {0x101,  0x111,  0x112,  0x201,  0x26B,  0x301, 0x311, 0x401, 0x411,
+                     0x412,  0x501,  0x502,  0x503,  0x504,  0x505, 0x506, 0x507, 0x601,
+                     0x611,  0x614,  0x616,  0x621,  0x631,  0x643, 0x651, 0x661, 0x701,
+                     0x7001, 0x7C01, 0x7C03, 0x7E01, 0xFFFF, 0x1234};
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>(seed >> 8);
+  };
+  for (int round = 0; round < 4; ++round) {
+    Script s;
+    for (int i = 0; i < 300; ++i) {
+      const int op = ops[static_cast<uint32_t>(next()) % std::size(ops)];
+      const int pick = next() % 4;
+      // Small operands hit variables, labels and scripts; large ones test the bounds.
+      const auto operand = [&] { return pick == 0 ? next() % 70000 - 35000 : next() % 40 - 5; };
+      s.push_back(Instr(op, next() & 0xFF, operand(), operand(), operand(), operand()));
+    }
+    TempDir d;
+    TestHost h;
+    TForm1 f(h, d.path());
+    WriteScriptGame(d.path(), {{1, s}, {2, s}, {3, {End()}}});
+    f.FormCreate();
+    for (int tick = 0; tick < 10; ++tick) {
+      // Through the tick: pictures and messages that do not exist end it
+      // with an error box, as they would in play.
+      f.EngineState = state::kTaskScript;
+      f.DXTimer1Timer();
+      ASSERT_GE(f.ScriptPos(), -1) << round;
+      ASSERT_LT(f.ScriptPos(), kMaxScriptRecords) << round;
+      ASSERT_GE(f.GameState.CallDepth, 1) << round;
+      ASSERT_LE(f.GameState.CallDepth, kCallStackSize) << round;
+      f.SceneReplay = 0;
+    }
+  }
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ TEST(ScriptArchiveTest, WrittenArchiveReadsBackEveryScript) {
     std::vector<ScriptInstr> read;
     ASSERT_TRUE(ReadScriptBody(archive, n, read)) << n;
     ASSERT_EQ(read.size(), body.size());
-    EXPECT_EQ(std::memcmp(read.data(), body.data(), body.size() * sizeof(ScriptInstr)), 0);
+    for (size_t i = 0; i < body.size(); ++i) {
+      EXPECT_EQ(std::memcmp(&read[i], &body[i], sizeof(ScriptInstr)), 0) << n << ":" << i;
+    }
   }
   std::vector<ScriptInstr> none;
   ScriptEntryStatus status;

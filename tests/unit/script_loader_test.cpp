@@ -77,6 +77,34 @@ TEST_F(ScriptLoaderTest, ShorterScriptLeavesStaleRecordsThatLabelsStillFind) {
   EXPECT_EQ(form.GetLabelAddr(far.C, far.D), 30);
 }
 
+TEST_F(ScriptLoaderTest, LabelLookupAgreesWithAScanOfTheBuffer) {
+  // Labels named by small numbers, with repeats, in scripts of different
+  // lengths loaded in turn: every name must resolve as a plain scan would.
+  ScriptSet scripts;
+  for (int n = 1; n <= 4; ++n) {
+    Script s = Filler(50 * (5 - n) + 7 * n, n);
+    for (size_t i = 0; i < s.size(); i += 3) s[i] = Instr(0x7E01, 0, 0, 0, (i * n) % 17, n % 2);
+    scripts[n] = s;
+  }
+  Start(scripts);
+  for (int n : {2, 1, 4, 3, 4}) {
+    ASSERT_EQ(form.ReadScript(n), TForm1::ScriptLoad::Loaded);
+    for (int32_t c = 0; c < 17; ++c) {
+      for (int32_t d = 0; d < 2; ++d) {
+        int32_t expected = 0;
+        for (int32_t i = 0; i < kMaxScriptRecords; ++i) {
+          const ScriptInstr& r = form.ScriptBuffer[i];
+          if (r.Op == 0x7E01 && r.C == c && r.D == d) {
+            expected = i;
+            break;
+          }
+        }
+        EXPECT_EQ(form.GetLabelAddr(c, d), expected) << n << " " << c << " " << d;
+      }
+    }
+  }
+}
+
 TEST_F(ScriptLoaderTest, LabelLookup) {
   Script s = Filler(12, 1);
   s[3] = Label("TWICE");
