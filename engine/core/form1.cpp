@@ -124,6 +124,7 @@ void TForm1::FormCreate() {
 
   EngineState = state::kInitGame;
   host.AttachMenu(HostMenu::None);
+  host.SetSoundTimer(true);
   EnableTimer(true);
 }
 

@@ -106,6 +106,7 @@ void TForm1::FormClose() {
   if (Closed) return;
   Closed = true;
   EnableTimer(false);
+  host.SetSoundTimer(false);
   if (SystemFileLoaded) ReportIo(CreateSystemFile());
   SavedWindowList.clear();
 }

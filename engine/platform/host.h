@@ -29,6 +29,9 @@ class Host {
   // The frame timer: while enabled (and the application is active) the host
   // calls the engine's tick whenever it is idle.
   virtual void SetFrameTimer(bool enabled) = 0;
+  // The sound timer: while enabled the host calls the engine's
+  // SoundTimerTimer every 100 ms, whether or not the application is active.
+  virtual void SetSoundTimer(bool enabled) = 0;
 
   // Held at this moment (not pressed since the last tick).
   virtual bool KeyHeld(HostKey key) = 0;

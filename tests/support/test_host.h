@@ -19,12 +19,19 @@ class TestHost : public Host {
 
   // ---- Host
   uint32_t TickCount() override { return Now; }
+  // Runs OnSoundTimer at every 100 ms of the virtual clock the sleep passes
+  // while the sound timer is enabled.
   void Sleep(uint32_t ms) override {
+    const uint32_t before = Now;
     Now += ms;
     SleptMs += ms;
+    if (SoundTimer && OnSoundTimer) {
+      for (uint32_t beat = before / 100 + 1; beat <= Now / 100; ++beat) OnSoundTimer();
+    }
   }
   void ProcessMessages() override;
   void SetFrameTimer(bool enabled) override { FrameTimer = enabled; }
+  void SetSoundTimer(bool enabled) override { SoundTimer = enabled; }
   bool KeyHeld(HostKey key) override { return HeldKeys.count(key) > 0; }
   Point CursorPos(HostWindow window) override {
     return window == HostWindow::Main ? CursorMain : CursorFloat;
@@ -52,6 +59,9 @@ class TestHost : public Host {
   uint64_t SleptMs = 0;
   int MessagePumps = 0;
   bool FrameTimer = false;
+  bool SoundTimer = false;
+  // What the sound timer runs; tests point it at the engine's handler.
+  std::function<void()> OnSoundTimer;
   std::set<HostKey> HeldKeys;
   Point CursorMain, CursorFloat;
   int ClientWidth = 0, ClientHeight = 0;

@@ -116,6 +116,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 QtHost::QtHost() {
   frameTimer_.setInterval(0);
   QObject::connect(&frameTimer_, &QTimer::timeout, [this] { FrameTimerFired(); });
+  soundTimer_.setInterval(100);
+  QObject::connect(&soundTimer_, &QTimer::timeout, [this] { engine_->SoundTimerTimer(); });
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged,
                    [this](Qt::ApplicationState) {
                      if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
@@ -189,6 +191,11 @@ void QtHost::UpdateTimer() {
   const bool run = timerEnabled_ && QGuiApplication::applicationState() == Qt::ApplicationActive;
   if (run && !frameTimer_.isActive()) frameTimer_.start();
   if (!run && frameTimer_.isActive()) frameTimer_.stop();
+}
+
+void QtHost::SetSoundTimer(bool enabled) {
+  if (enabled && !soundTimer_.isActive()) soundTimer_.start();
+  if (!enabled) soundTimer_.stop();
 }
 
 bool QtHost::KeyHeld(HostKey key) { return held_.count(key) > 0; }

@@ -54,6 +54,7 @@ class QtHost : public Host {
   void Sleep(uint32_t ms) override;
   void ProcessMessages() override;
   void SetFrameTimer(bool enabled) override;
+  void SetSoundTimer(bool enabled) override;
   bool KeyHeld(HostKey key) override;
   Point CursorPos(HostWindow window) override;
   void Draw(HostWindow window, int x, int y, const Surface& src, Rect srcRect) override;
@@ -90,6 +91,7 @@ class QtHost : public Host {
   std::unique_ptr<TCommentForm> commentForm_;
   QImage floatFrame_;
   QTimer frameTimer_;
+  QTimer soundTimer_;
   bool timerEnabled_ = false;
   bool inTick_ = false;
   bool closingBySignal_ = false;

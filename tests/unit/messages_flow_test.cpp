@@ -1,0 +1,536 @@
+// Message pages from script to screen: page reading and rendering, the
+// typewriter, waiting and advancing, skip and auto-advance, hiding, the wait
+// marker, choices and the message log. Games are built with torvane-kit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "core/form1.h"
+#include "core/formats/message_file.h"
+#include "project.h"
+#include "support/grp_fixture.h"
+#include "support/temp_dir.h"
+#include "support/test_host.h"
+#include "text/ansi_text.h"
+#include "text/smooth_text.h"
+
+namespace torvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PatternPicture;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+bool SameRect(const Surface& a, int ax, int ay, const Surface& b, int bx, int by, int w, int h) {
+  for (int y = 0; y < h; ++y) {
+    if (std::memcmp(a.Row(ay + y) + ax * 3, b.Row(by + y) + bx * 3, static_cast<size_t>(w) * 3)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SameBytes(const Surface& a, const Surface& b) {
+  return a.ByteSize() == b.ByteSize() && std::memcmp(a.Data(), b.Data(), a.ByteSize()) == 0;
+}
+
+class MessageGame : public ::testing::Test {
+ protected:
+  // Builds a game whose script 1 is `script` and whose messages.txt is
+  // `messages`; the engine is not started yet.
+  void Build(const std::string& script, const std::string& messages = "") {
+    const fs::path project = tmp / "p";
+    kit::WriteMinimalProject(project);
+    std::ofstream(project / "scripts" / "0001.tvs", std::ios::binary) << script;
+    std::ofstream(project / "messages.txt", std::ios::binary) << messages;
+    const auto errors = kit::BuildGame(project, game);
+    ASSERT_TRUE(errors.empty()) << errors[0].Text();
+  }
+  void Launch() {
+    form = std::make_unique<TForm1>(host, game);
+    host.OnSoundTimer = [this] { form->SoundTimerTimer(); };
+    form->FormCreate();
+    ASSERT_TRUE(host.Errors.empty()) << host.Errors[0];
+    ASSERT_TRUE(host.SoundTimer);
+    // Backgrounds whose every byte differs, so misplaced copies show.
+    form->MsgBaseBmp = PatternPicture(640, 120, 3);
+    form->MsgWinBmp = PatternPicture(640, 120, 4);
+    form->CompBmp = PatternPicture(640, 480, 5);
+  }
+  void Start(const std::string& script, const std::string& messages = "") {
+    Build(script, messages);
+    if (HasFatalFailure()) return;
+    Launch();
+  }
+  void Tick(int n = 1) {
+    for (int i = 0; i < n; ++i) form->DXTimer1Timer();
+  }
+  // Ticks until the state is `st`; returns the ticks taken, or -1.
+  int TickUntil(int32_t st, int limit = 400) {
+    for (int i = 1; i <= limit; ++i) {
+      Tick();
+      if (form->EngineState == st) return i;
+    }
+    return -1;
+  }
+  void Click() {
+    host.PendingEvents.push_back([this] { form->FormMouseDown(true); });
+  }
+  void Press(HostKey key) {
+    host.HeldKeys.insert(key);
+    Tick();
+    host.HeldKeys.erase(key);
+  }
+  // The message window as the renderer must have drawn `lines` over `base`.
+  Surface Expected(const Surface& base, const std::vector<std::u16string>& lines, TextColor color) {
+    Surface s = base;
+    form->MsgFont.Color = color;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      DrawSmoothTextRef(s, 32, 25 * static_cast<int>(i + 1) - 15, ToAnsi(lines[i]), form->MsgFont);
+    }
+    return s;
+  }
+  Surface MainStrip() const {
+    Surface s(640, 120, PixelFormat::Bgr24);
+    CopyRect(s, 0, 0, host.MainImage, Rect{0, 360, 640, 120});
+    return s;
+  }
+
+  testing::TempDir tmp;
+  fs::path game = tmp / "g";
+  testing::TestHost host;
+  std::unique_ptr<TForm1> form;
+};
+
+// ---------------------------------------------------------------- pages
+
+TEST_F(MessageGame, PageIsDrawnAtItsLinePositionsOnBothWindows) {
+  Start("halt\n", "@1\n今日は晴れ。\nＡＢＣ abc\n■\n四行目です\n");
+  if (HasFatalFailure()) return;
+  const std::vector<std::u16string> lines = {u"今日は晴れ。", u"ＡＢＣ abc", u"■", u"四行目です"};
+  form->CreateMessage(1);
+  EXPECT_EQ(form->MsgLineCount, 4);
+  EXPECT_EQ(std::vector<int>(form->MsgLineLen + 1, form->MsgLineLen + 5),
+            (std::vector<int>{6, 7, 1, 5}));
+  EXPECT_TRUE(SameBytes(form->MsgBmp, Expected(form->MsgBaseBmp, lines, kTextWhite)));
+  EXPECT_TRUE(SameBytes(form->FloatMsgBmp, Expected(form->MsgWinBmp, lines, kTextWhite)));
+  EXPECT_TRUE(form->CheckKidoku(1));
+  // Line 3's square fills its cell at (32, 60).
+  Surface black(640, 120, PixelFormat::Bgr24);
+  form->MsgBaseBmp = black;
+  form->CreateMessage(1);
+  EXPECT_EQ(form->MsgBmp.Row(60 + 12)[(32 + 12) * 3], 254);
+  EXPECT_EQ(form->MsgBmp.Row(60 - 1)[(32 + 12) * 3], 0);
+
+  // Shown again from the log: silver, read flag kept.
+  form->LogView = 1;
+  form->MsgBaseBmp = PatternPicture(640, 120, 9);
+  form->CreateMessage(1);
+  EXPECT_TRUE(SameBytes(form->MsgBmp, Expected(form->MsgBaseBmp, lines, kTextSilver)));
+  EXPECT_TRUE(form->CheckKidoku(1));
+}
+
+TEST_F(MessageGame, LinesAreCutAt27UnitsAndEmptyLinesStillCount) {
+  Build("halt\n");
+  if (HasFatalFailure()) return;
+  const std::u16string longLine =
+      u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへ";  // 30
+  WriteFileBytes(game / "MSG.dat",
+                 WriteMessageFile({{1, {longLine, u"", u"x\U0001F600é"}}, {2, {}}, {3, {u"前"}}}));
+  Launch();
+  if (HasFatalFailure()) return;
+  form->CreateMessage(1);
+  EXPECT_EQ(form->MsgLineCount, 3);
+  EXPECT_EQ(std::vector<int>(form->MsgLineLen + 1, form->MsgLineLen + 5),
+            (std::vector<int>{27, 0, 4, 0}));
+  // What CP932 lacks is drawn as "?".
+  EXPECT_TRUE(SameBytes(
+      form->MsgBmp, Expected(form->MsgBaseBmp, {longLine.substr(0, 27), u"", u"x??"}, kTextWhite)));
+
+  form->CreateMessage(2);  // a page of no lines
+  EXPECT_EQ(form->MsgLineCount, 0);
+  EXPECT_TRUE(SameBytes(form->MsgBmp, form->MsgBaseBmp));
+
+  form->CreateMessage(3);
+  std::memset(form->SystemState.KidokuBits, 0, sizeof form->SystemState.KidokuBits);
+  form->CreateMessage(0);  // no text; the line lengths of page 3 stay
+  EXPECT_TRUE(SameBytes(form->MsgBmp, form->MsgBaseBmp));
+  EXPECT_TRUE(SameBytes(form->FloatMsgBmp, form->MsgWinBmp));
+  EXPECT_EQ(form->MsgLineCount, 1);
+  EXPECT_EQ(form->MsgLineLen[1], 1);
+  EXPECT_EQ(form->SystemState.KidokuBits[0], 1);
+}
+
+TEST_F(MessageGame, BadIndexDataStopsWithAnErrorNamingTheMessage) {
+  struct Case {
+    const char* name;
+    int msgNo;
+    int32_t firstBlock, lineCount;  // written into entry msgNo when in range
+    const char* reason;
+  } cases[] = {
+      {"number above the index", 100001, 0, 0, "outside 1..100000"},
+      {"negative number", -3, 0, 0, "outside 1..100000"},
+      {"first block below 1", 5, 0, 2, "first block below 1"},
+      {"five lines", 6, 1, 5, "line count"},
+      {"page past the end", 7, 1000, 1, "outside the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host = testing::TestHost();
+    Build("raw 0x301 0 0 0 " + std::to_string(c.msgNo) + " 0\nhalt\n", "@1\nひとつ\n");
+    if (HasFatalFailure()) return;
+    if (c.msgNo >= 1 && c.msgNo <= kMaxMessageNo) {
+      std::vector<uint8_t> msg = ReadFileBytes(game / "MSG.dat");
+      const MsgIndexEntry e{c.firstBlock, c.lineCount};
+      std::memcpy(msg.data() + (c.msgNo - 1) * 8, &e, 8);
+      WriteFileBytes(game / "MSG.dat", msg);
+    }
+    Launch();
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 5 && host.Errors.empty(); ++i) Tick();
+    ASSERT_EQ(host.Errors.size(), 1u);
+    EXPECT_NE(host.Errors[0].find("No." + std::to_string(c.msgNo)), std::string::npos)
+        << host.Errors[0];
+    EXPECT_NE(host.Errors[0].find(c.reason), std::string::npos) << host.Errors[0];
+    EXPECT_FALSE(host.FrameTimer);  // the game stops here
+    EXPECT_LE(form->MsgLineCount, 4);
+  }
+}
+
+// ---------------------------------------------------------------- display
+
+TEST_F(MessageGame, TypewriterRevealsOneCellPerTickLineByLine) {
+  Start("msg 1\nhalt\n", "@1\nあいう\n\\\nえ\n");
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(TickUntil(state::kDispMessage), 2);  // InitGame, then the instruction
+  const Surface& msg = form->MsgBmp;
+  struct Cell {
+    int col, line;
+  } order[] = {{1, 1}, {2, 1}, {3, 1}, {1, 2}, {1, 3}};
+  for (size_t k = 0; k < std::size(order); ++k) {
+    Tick();
+    for (size_t m = 0; m < std::size(order); ++m) {
+      const int x = 32 + 24 * (order[m].col - 1), y = 25 * order[m].line - 15;
+      const Surface& want = m <= k ? msg : form->MsgBaseBmp;
+      EXPECT_TRUE(SameRect(host.MainImage, x, y + 360, want, x, y, 24, 24))
+          << "tick " << k << " cell " << m;
+    }
+    EXPECT_TRUE(SameRect(form->FloatScreenBmp, 32, 10, form->FloatMsgBmp, 32, 10, 24, 24));
+    EXPECT_EQ(form->EngineState,
+              k + 1 < std::size(order) ? state::kDispMessage : state::kWaitMessage);
+    EXPECT_EQ(host.AttachedMenu, HostMenu::None);  // no menu during the reveal
+  }
+  // The wait marker never shows while revealing; the menu comes with the wait.
+  Tick();
+  EXPECT_EQ(host.AttachedMenu, HostMenu::Game);
+  Tick(50);
+  EXPECT_EQ(form->EngineState, state::kWaitMessage);
+}
+
+TEST_F(MessageGame, ClickCompletesThePageWithoutAdvancing) {
+  Start("msg 1\nset g5 1\nmsg 2\nhalt\n", "@1\nあいうえおかきくけこさしすせそ\n二行目\n@2\nつぎ\n");
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(TickUntil(state::kDispMessage), 2);
+  Tick(2);
+  Click();
+  Tick();
+  EXPECT_EQ(form->EngineState, state::kWaitMessage);
+  EXPECT_TRUE(SameBytes(MainStrip(), form->MsgBmp));
+  Tick(30);
+  EXPECT_EQ(form->EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->GameVar(5), 0);
+  Click();
+  Tick();
+  EXPECT_EQ(form->EngineState, state::kTaskScript);
+  EXPECT_EQ(host.AttachedMenu, HostMenu::None);
+  Tick();
+  EXPECT_EQ(form->GameVar(5), 1);
+  EXPECT_EQ(form->GameState.CurMsgNo, 2);
+}
+
+TEST_F(MessageGame, HoldingReturnAdvancesEveryTenOrElevenTicks) {
+  std::string script, messages;
+  for (int n = 1; n <= 6; ++n) {
+    script += "msg " + std::to_string(n) + "\n";
+    messages += "@" + std::to_string(n) + "\nあいうえおかきくけこさしすせそたちつてと\n";
+  }
+  Start(script + "halt\n", messages);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(TickUntil(state::kDispMessage), 2);
+  host.HeldKeys.insert(HostKey::Return);
+  std::vector<int> shownAt;
+  int last = form->GameState.CurMsgNo;
+  for (int tick = 0; tick < 80; ++tick) {
+    Tick();
+    if (form->GameState.CurMsgNo != last) {
+      last = form->GameState.CurMsgNo;
+      shownAt.push_back(tick);
+    }
+  }
+  ASSERT_GE(shownAt.size(), 4u);
+  for (size_t i = 1; i < shownAt.size(); ++i) {
+    const int gap = shownAt[i] - shownAt[i - 1];
+    EXPECT_TRUE(gap == 10 || gap == 11) << gap;
+  }
+}
+
+TEST_F(MessageGame, ReadSkipPassesReadPagesAndStopsAtUnreadOnes) {
+  Start("msg 1\nmsg 2\nmsg 1\nmsg 3\nhalt\n", "@1\nいち\n@2\nに\n@3\nさん\n");
+  if (HasFatalFailure()) return;
+  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+  form->N3Click();  // skips the unread page on screen at once
+  ASSERT_EQ(TickUntil(state::kWaitMessage), 3);
+  EXPECT_EQ(form->GameState.CurMsgNo, 2);
+  EXPECT_EQ(form->SkipActive, 0);  // unread: stops
+  Tick(20);
+  EXPECT_EQ(form->EngineState, state::kWaitMessage);
+  // Return (a key, unlike a click, leaves the mode on) goes past page 2; the
+  // read page 1 takes three ticks and page 3, unread, stops again.
+  host.HeldKeys.insert(HostKey::Return);
+  Tick();
+  host.HeldKeys.erase(HostKey::Return);
+  Tick(3);
+  EXPECT_EQ(form->GameState.CurMsgNo, 1);
+  EXPECT_EQ(form->EngineState, state::kTaskScript);
+  Tick();
+  EXPECT_EQ(form->GameState.CurMsgNo, 3);
+  Tick(20);
+  EXPECT_EQ(form->EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->ReadSkipMode, 1);
+}
+
+TEST_F(MessageGame, HiddenWindowIgnoresInputUntilSpace) {
+  Start("msg 1\nset g5 1\nhalt\n", "@1\nかくす\n");
+  if (HasFatalFailure()) return;
+  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+  Tick(12);
+  Press(HostKey::Space);
+  EXPECT_EQ(form->MsgWinVisible, 0);
+  EXPECT_TRUE(SameBytes(host.MainImage, form->CompBmp));
+  form->SystemState.AutoWaitSec = 1;
+  form->N4Click();
+  Tick(12);
+  Click();
+  Tick();
+  host.HeldKeys.insert(HostKey::Ctrl);
+  Tick(5);
+  host.HeldKeys.erase(HostKey::Ctrl);
+  form->AutoMode = 1;  // the keys switched it off
+  form->AutoTimer = 5000;
+  Tick(3);
+  EXPECT_EQ(form->EngineState, state::kWaitMessage);
+  EXPECT_TRUE(SameBytes(host.MainImage, form->CompBmp));
+  // Space shows it again; the next tick draws it, and a due auto-advance fires.
+  Press(HostKey::Space);
+  EXPECT_EQ(form->MsgWinVisible, 1);
+  form->AutoMode = 1;
+  Tick();
+  EXPECT_TRUE(SameRect(form->ScreenBmp, 0, 360, form->MsgBmp, 0, 0, 640, 120));
+  EXPECT_EQ(form->EngineState, state::kTaskScript);
+}
+
+TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
+  for (int seconds : {1, 3}) {
+    SCOPED_TRACE(seconds);
+    host = testing::TestHost();
+    Start("msg 1\nset g5 1\nhalt\n", "@1\nじどう\n");
+    if (HasFatalFailure()) return;
+    form->SystemState.AutoWaitSec = static_cast<int16_t>(seconds);
+    form->N4Click();
+    EXPECT_TRUE(host.MenuChecked["N4"]);
+    ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+    const uint32_t complete = host.Now;
+    ASSERT_GT(TickUntil(state::kTaskScript, 2000), 0);
+    const uint32_t waited = host.Now - complete;
+    EXPECT_GE(waited, seconds * 1000u - 100);
+    EXPECT_LE(waited, seconds * 1000u + 10);
+  }
+  // A voice that plays on holds the count at 0 at every beat: counting starts
+  // when it falls silent.
+  host = testing::TestHost();
+  Start("msg 1\nset g5 1\nhalt\n", "@1\nこえ\n");
+  if (HasFatalFailure()) return;
+  form->SystemState.AutoWaitSec = 1;
+  form->N4Click();
+  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+  for (int beat = 0; beat < 30; ++beat) {
+    Tick(10);
+    form->AutoTimer = 0;
+  }
+  EXPECT_EQ(form->EngineState, state::kWaitMessage);
+  const uint32_t silent = host.Now;
+  ASSERT_GT(TickUntil(state::kTaskScript, 2000), 0);
+  EXPECT_GE(host.Now - silent, 900u);
+  EXPECT_LE(host.Now - silent, 1010u);
+}
+
+TEST_F(MessageGame, WaitMarkerCyclesFromThePartsSheetWithItsTransparentColour) {
+  Start("msg 1\nhalt\n", "@1\nまつ\n");
+  if (HasFatalFailure()) return;
+  // Four frames: a colour per frame with a transparent bottom row colour.
+  form->PartsBmp.Fill(0);
+  for (int k = 0; k < 4; ++k) {
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 24; ++x) {
+        uint8_t* p = form->PartsBmp.Row(y) + (24 * k + x) * 3;
+        const bool clear = y == 23 || x < 12;
+        p[0] = clear ? 9 : static_cast<uint8_t>(50 * k + 10);
+        p[1] = clear ? 9 : 1;
+        p[2] = clear ? 9 : 2;
+      }
+    }
+  }
+  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+  for (int i = 0; i < 6; ++i) {
+    Tick();
+    const int k = form->AnimTick % 4;
+    const uint8_t* solid = host.MainImage.Row(445 + 5) + (584 + 20) * 3;
+    EXPECT_EQ(solid[0], 50 * k + 10);
+    EXPECT_TRUE(SameRect(host.MainImage, 584, 445, form->MsgBmp, 584, 85, 12, 24));
+    Tick(10);  // one beat of the sound timer
+  }
+  // Not in log view.
+  host.PendingEvents.push_back([this] { form->FormMouseWheelUp(); });
+  Tick();
+  EXPECT_EQ(form->LogView, 1);
+  Tick();
+  EXPECT_TRUE(SameRect(host.MainImage, 584, 445, form->MsgBmp, 584, 85, 24, 24));
+}
+
+// ---------------------------------------------------------------- choices
+
+TEST_F(MessageGame, ChoiceRowsHitTestAtTheirEdgesAndFollowTheMouse) {
+  Start("select 1\nset s7 g1\nhalt\n", "@1\nひとつめ\nふたつめ\nみっつめ\nよっつめ\n");
+  if (HasFatalFailure()) return;
+  ASSERT_GT(TickUntil(state::kWaitSelect), 0);
+  struct Case {
+    int x, y, row;
+  } cases[] = {
+      {31, 380, 0},  {32, 380, 1},  {608, 380, 1}, {609, 380, 0}, {100, 369, 0}, {100, 370, 1},
+      {100, 394, 1}, {100, 395, 2}, {100, 444, 3}, {100, 445, 4}, {100, 469, 4}, {100, 470, 0},
+  };
+  for (const Case& c : cases) {
+    host.CursorMain = {c.x, c.y};
+    Tick();
+    for (int k = 1; k <= 4; ++k) {
+      const int top = 25 * k - 15;
+      const Surface& want = k == c.row ? form->SelectHiBmp : form->MsgBmp;
+      EXPECT_TRUE(SameRect(host.MainImage, 0, top + 360, want, 0, top, 640, 24))
+          << c.x << "," << c.y << " row " << k;
+    }
+    EXPECT_EQ(form->EngineState, state::kWaitSelect);
+  }
+  // Return outside every row does nothing; a click on row 4 chooses 4.
+  host.CursorMain = {100, 470};
+  Press(HostKey::Return);
+  EXPECT_EQ(form->EngineState, state::kWaitSelect);
+  host.CursorMain = {608, 469};
+  Click();
+  Tick();
+  EXPECT_EQ(form->EngineState, state::kTaskScript);
+  EXPECT_EQ(form->GameVar(1), 4);
+  EXPECT_EQ(host.AttachedMenu, HostMenu::None);
+  Tick();
+  EXPECT_EQ(form->SysVar(7), 4);
+}
+
+TEST_F(MessageGame, RowsBeyondTheChoicesNeverLightAndSkipEndsAtAChoice) {
+  Start("msg 2\nselect 1\nhalt\n", "@1\nはい\nいいえ\n@2\nまえ\n");
+  if (HasFatalFailure()) return;
+  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+  form->N2Click();
+  ASSERT_GT(TickUntil(state::kWaitSelect), 0);
+  Tick();
+  EXPECT_EQ(form->SkipActive, 0);
+  EXPECT_TRUE(
+      SameBytes(form->SelectHiBmp, Expected(form->MsgBaseBmp, {u"はい", u"いいえ"}, kTextLime)));
+  EXPECT_TRUE(SameBytes(form->MsgBmp, Expected(form->MsgBaseBmp, {u"はい", u"いいえ"}, kTextGray)));
+  EXPECT_FALSE(form->CheckKidoku(1));  // choices are never marked read
+  host.CursorMain = {100, 425};        // row 3
+  Click();
+  Tick();
+  EXPECT_EQ(form->EngineState, state::kWaitSelect);
+  EXPECT_TRUE(SameRect(host.MainImage, 0, 420, form->MsgBmp, 0, 60, 640, 24));
+  host.CursorMain = {100, 400};
+  Tick(10);  // Return is held back for ten ticks after the list came up
+  Press(HostKey::Return);
+  EXPECT_EQ(form->EngineState, state::kTaskScript);
+  EXPECT_EQ(form->GameVar(1), 2);
+}
+
+// ---------------------------------------------------------------- log
+
+TEST_F(MessageGame, LogReachesSixteenPagesAndStopsAtBothEnds) {
+  std::string script, messages;
+  for (int n = 1; n <= 25; ++n) {
+    script += "msg " + std::to_string(n) + "\n";
+    messages += "@" + std::to_string(n) + "\nページ" + std::to_string(n) + "\n";
+  }
+  Start(script + "halt\n", messages);
+  if (HasFatalFailure()) return;
+  host.HeldKeys.insert(HostKey::Ctrl);
+  for (int i = 0; i < 200 && form->GameState.CurMsgNo != 25; ++i) Tick();
+  host.HeldKeys.erase(HostKey::Ctrl);
+  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+  const Surface current = form->MsgBmp;
+
+  const auto wheel = [this](bool up, int times) {
+    for (int i = 0; i < times; ++i) {
+      host.PendingEvents.push_back(
+          [this, up] { up ? form->FormMouseWheelUp() : form->FormMouseWheelDown(); });
+      Tick();
+    }
+  };
+  wheel(true, 20);
+  EXPECT_EQ(form->LogCursor, 16);
+  EXPECT_EQ(form->LogView, 1);
+  EXPECT_TRUE(SameBytes(form->MsgBmp, Expected(form->MsgBaseBmp, {u"ページ10"}, kTextSilver)));
+  wheel(false, 20);
+  EXPECT_EQ(form->LogCursor, 1);
+  EXPECT_EQ(form->LogView, 1);  // the current page, in silver
+  EXPECT_TRUE(SameBytes(form->MsgBmp, Expected(form->MsgBaseBmp, {u"ページ25"}, kTextSilver)));
+  EXPECT_EQ(form->EngineState, state::kWaitMessage);
+
+  // A click leaves log view without advancing; the next one advances.
+  Click();
+  Tick();
+  EXPECT_EQ(form->LogView, 0);
+  EXPECT_TRUE(SameBytes(form->MsgBmp, current));
+  EXPECT_EQ(form->EngineState, state::kWaitMessage);
+  Click();
+  Tick();
+  EXPECT_EQ(form->EngineState, state::kTaskScript);
+}
+
+TEST_F(MessageGame, LogWithFewPagesStopsAtTheOldestAndClearEmptiesIt) {
+  Start("msg 1\nmsg 0\nmsg 2\nselect 3\nclearlog\nhalt\n", "@1\nいち\n@2\nに\n@3\na\nb\n");
+  if (HasFatalFailure()) return;
+  host.HeldKeys.insert(HostKey::Ctrl);
+  for (int i = 0; i < 50 && form->GameState.CurMsgNo != 2; ++i) Tick();
+  host.HeldKeys.erase(HostKey::Ctrl);
+  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+  EXPECT_EQ(std::vector<int>(form->MsgLog + 1, form->MsgLog + 4), (std::vector<int>{2, 1, 0}));
+  for (int i = 0; i < 5; ++i) {
+    host.HeldKeys.insert(HostKey::Up);
+    Tick();
+    host.HeldKeys.erase(HostKey::Up);
+    Tick(10);  // the key is held back for ten ticks after each move
+  }
+  EXPECT_EQ(form->LogCursor, 2);
+  EXPECT_EQ(form->GameState.CurMsgNo, 2);
+  Press(HostKey::Return);
+  Tick(10);
+  Press(HostKey::Return);
+  ASSERT_GT(TickUntil(state::kWaitSelect), 0);
+  host.CursorMain = {100, 380};
+  Click();
+  ASSERT_GT(TickUntil(state::kHalt), 0);
+  EXPECT_EQ(form->LogCursor, 0);
+  EXPECT_EQ(std::vector<int>(form->MsgLog + 1, form->MsgLog + 3), (std::vector<int>{0, 0}));
+}
+
+}  // namespace
+}  // namespace torvane
