@@ -94,4 +94,42 @@ std::u32string FromAnsi(std::string_view text) {
   return out;
 }
 
+void AnsiDecoder::Decode(std::string_view text, std::u32string& out) {
+  if (double_.empty()) {
+    single_.assign(256, kInvalid);
+    double_.assign(65536, kInvalid);
+    for (int b = 0; b < 256; ++b) {
+      const std::u32string cp = FromAnsi(std::string(1, static_cast<char>(b)));
+      if (cp.size() == 1 && cp[0] != U'\uFFFD') single_[b] = cp[0];
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (lead > 0x9F && lead < 0xE0) continue;
+      for (int trail = 0; trail < 256; ++trail) {
+        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        const std::u32string cp = FromAnsi(std::string_view(pair, 2));
+        if (cp.size() == 1) double_[lead << 8 | trail] = cp[0];
+      }
+    }
+  }
+  out.clear();
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    if (i + 1 < text.size() && ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC))) {
+      const char32_t cp = double_[lead << 8 | static_cast<uint8_t>(text[i + 1])];
+      if (cp != kInvalid) {
+        out.push_back(cp);
+        i += 2;
+        continue;
+      }
+      out.push_back(U'\uFFFD');
+      ++i;
+      continue;
+    }
+    const char32_t cp = single_[lead];
+    out.push_back(cp == kInvalid ? U'\uFFFD' : cp);
+    ++i;
+  }
+}
+
 }  // namespace torvane

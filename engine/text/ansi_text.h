@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torvane {
 
@@ -12,5 +13,16 @@ std::string ToAnsi(std::u16string_view text);
 // Back to code points, exactly; a byte sequence CP932 does not define becomes
 // U+FFFD, one per bad byte.
 std::u32string FromAnsi(std::string_view text);
+
+// FromAnsi by table, for the text renderer: the tables are filled through
+// iconv on first use, after which a line decodes without any library call.
+class AnsiDecoder {
+ public:
+  void Decode(std::string_view text, std::u32string& out);
+
+ private:
+  static constexpr char32_t kInvalid = 0xFFFFFFFF;
+  std::vector<char32_t> single_, double_;  // by byte, by lead << 8 | trail
+};
 
 }  // namespace torvane

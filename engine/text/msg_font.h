@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/ansi_text.h"
+
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
 
@@ -62,6 +64,8 @@ class MsgFontFace {
   // Work buffers of DrawSmoothText, kept so that a line allocates nothing.
   std::vector<uint8_t> LargeScratch;
   std::vector<uint16_t> SumScratch;
+  AnsiDecoder Decoder;
+  std::u32string TextScratch;
 
  private:
   bool SetCellHeight(int cellHeight);

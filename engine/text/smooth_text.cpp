@@ -6,6 +6,10 @@
 
 #include "text/ansi_text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace torvane {
 namespace {
 
@@ -13,6 +17,41 @@ constexpr int kScale = 3;
 
 inline uint8_t Blend(uint8_t d, uint8_t f, unsigned a) {
   return static_cast<uint8_t>((d * (256 - a) + f * a) >> 8);
+}
+
+// dst[i] = max(dst[i], src[i]): glyphs overlap where their boxes do.
+void MaxRow(uint8_t* dst, const uint8_t* src, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_max_epu8(d, s));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = std::max(dst[i], src[i]);
+}
+
+// sums[i] = a[i] + b[i] + c[i]: the vertical part of the 3×3 box.
+void SumRows(uint16_t* sums, const uint8_t* a, const uint8_t* b, const uint8_t* c, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i vc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+    const __m128i lo =
+        _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero)),
+                      _mm_unpacklo_epi8(vc, zero));
+    const __m128i hi =
+        _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero)),
+                      _mm_unpackhi_epi8(vc, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i + 8), hi);
+  }
+#endif
+  for (; i < n; ++i) sums[i] = static_cast<uint16_t>(a[i] + b[i] + c[i]);
 }
 
 }  // namespace
@@ -91,7 +130,8 @@ void DrawSmoothTextRef(Surface& canvas, int x, int y, const std::string& text, M
 void DrawSmoothText(Surface& canvas, int x, int y, const std::string& text, MsgFontFace& font) {
   const int large = font.Height * kScale;
   if (large <= 0) return;
-  const std::u32string cps = FromAnsi(text);
+  std::u32string& cps = font.TextScratch;
+  font.Decoder.Decode(text, cps);
   const Glyph* glyphs[64];
   std::vector<const Glyph*> more;
   const Glyph** gl = glyphs;
@@ -128,7 +168,7 @@ void DrawSmoothText(Surface& canvas, int x, int y, const std::string& text, MsgF
     for (int r = r0; r < r1; ++r) {
       uint8_t* dst = L.data() + static_cast<size_t>(gy + r) * lw + gx;
       const uint8_t* src = g.Coverage.data() + static_cast<size_t>(r) * g.Width;
-      for (int c = c0; c < c1; ++c) dst[c] = std::max(dst[c], src[c]);
+      MaxRow(dst + c0, src + c0, c1 - c0);
     }
   }
   if (inkBottom < 0) return;
@@ -145,7 +185,7 @@ void DrawSmoothText(Surface& canvas, int x, int y, const std::string& text, MsgF
     const uint8_t* a0 = L.data() + static_cast<size_t>(3 * j + 2) * lw;
     const uint8_t* a1 = a0 + lw;
     const uint8_t* a2 = a1 + lw;
-    for (int X = x0; X <= x1; ++X) sums[X] = static_cast<uint16_t>(a0[X] + a1[X] + a2[X]);
+    SumRows(sums.data() + x0, a0 + x0, a1 + x0, a2 + x0, x1 - x0 + 1);
     uint8_t* row = canvas.Row(y + j);
     for (int i = i0; i <= i1; ++i) {
       const unsigned a = (sums[3 * i + 2] + sums[3 * i + 3] + sums[3 * i + 4]) / 9u;

@@ -66,6 +66,21 @@ TEST(AnsiText, ConvertsThroughCp932AndMarksWhatItLacks) {
             U"\uFFFD b");
 }
 
+TEST(AnsiText, TableDecoderAgreesWithIconvOnEveryByteAndPair) {
+  AnsiDecoder decoder;
+  std::u32string got;
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    decoder.Decode(one, got);
+    ASSERT_EQ(got, FromAnsi(one)) << b;
+  }
+  for (int code = 0; code < 65536; ++code) {
+    const std::string pair = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    decoder.Decode(pair, got);
+    ASSERT_EQ(got, FromAnsi(pair)) << code;
+  }
+}
+
 TEST_F(FontTest, FaceCoversJapaneseWithOneEmCells) {
   EXPECT_FALSE(font->FilePath().empty());
   // The gothic face the game was made for: a full-width glyph is one cell
