@@ -461,6 +461,24 @@ TEST_F(MessageGame, RowsBeyondTheChoicesNeverLightAndSkipEndsAtAChoice) {
   EXPECT_EQ(form->GameVar(1), 2);
 }
 
+TEST_F(MessageGame, FloatingChoicesFollowOnlyTheFloatingCursor) {
+  Start("select 1\nhalt\n", "@1\nはい\nいいえ\n");
+  if (HasFatalFailure()) return;
+  form->SystemState.FloatMode = 1;
+  ASSERT_GT(TickUntil(state::kWaitSelect), 0);
+  Tick(10);
+  host.CursorMain = {100, 380};  // row 1 of the main window: not looked at
+  host.CursorFloat = {100, 40};  // row 2 of the floating window
+  Tick();
+  EXPECT_TRUE(SameBytes(host.MainImage, form->CompBmp));  // the bare scene
+  EXPECT_TRUE(SameRect(host.FloatImage, 0, 35, form->FloatSelectHiBmp, 0, 35, 640, 24));
+  EXPECT_TRUE(SameRect(host.FloatImage, 0, 10, form->FloatMsgBmp, 0, 10, 640, 24));
+  Click();
+  Tick();
+  EXPECT_EQ(form->EngineState, state::kTaskScript);
+  EXPECT_EQ(form->GameVar(1), 2);
+}
+
 // ---------------------------------------------------------------- log
 
 TEST_F(MessageGame, LogReachesSixteenPagesAndStopsAtBothEnds) {
