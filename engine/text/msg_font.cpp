@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstdlib>
 #include <cstring>
 
 namespace torvane {
@@ -35,6 +36,10 @@ bool FindJapaneseFace(std::string& path, std::string& family) {
   // The process-wide configuration, loaded once: later engines in the same
   // process (the tests make many) find the face at once.
   if (!FcInit()) return false;
+  // Released at exit so that the library's own caches are not reported as
+  // leaks; no fontconfig object is kept beyond this function.
+  static const bool releaseAtExit = std::atexit([] { FcFini(); }) == 0;
+  (void)releaseAtExit;
   FcConfig* config = FcConfigGetCurrent();
   bool found = false;
   for (const char* name : {"ＭＳ ゴシック", "IPAGothic", "monospace", "sans-serif"}) {
