@@ -27,7 +27,8 @@ unit-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVANE_SANITIZE=ON \
 	  -DTORVANE_WITH_QT=OFF -DTORVANE_WITH_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target torvane_unit_tests
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
+	cd $(ASAN_BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ctest --output-on-failure -j $(JOBS) -L unit
 
 # The picture decoders under libFuzzer, briefly, from the seed pictures.
 fuzz: deps

@@ -9,16 +9,21 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QThread>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace torvane {
 
 namespace {
 
-// Copies a rectangle of an engine surface into a window picture.
-void CopyToImage(QImage& image, int x, int y, const Surface& src, Rect r) {
-  // Clip against both the source and the image, as CopyRect does.
+// Copies a rectangle of an engine surface into a window picture, touching
+// only what changed. `shadow` holds the picture's pixels in the engine's own
+// format, so unchanged rows are found with a plain memcmp; the engine redraws
+// whole screens every tick while it waits, and none of that reaches the
+// display server. Returns the rectangle that changed.
+QRect CopyChanged(QImage& image, Surface& shadow, int x, int y, const Surface& src, Rect r) {
   if (r.Left < 0) { x -= r.Left; r.Width += r.Left; r.Left = 0; }
   if (r.Top < 0) { y -= r.Top; r.Height += r.Top; r.Top = 0; }
   r.Width = std::min(r.Width, src.Width() - r.Left);
@@ -27,13 +32,30 @@ void CopyToImage(QImage& image, int x, int y, const Surface& src, Rect r) {
   if (y < 0) { r.Top -= y; r.Height += y; y = 0; }
   r.Width = std::min(r.Width, image.width() - x);
   r.Height = std::min(r.Height, image.height() - y);
-  if (r.Empty()) return;
+  if (r.Empty()) return {};
+
   const int bpp = src.BytesPerPixel();
+  std::vector<uint8_t> packed(bpp == 3 ? 0 : static_cast<size_t>(r.Width) * 3);
+  QRect changed;
   for (int row = 0; row < r.Height; ++row) {
     const uint8_t* s = src.Row(r.Top + row) + r.Left * bpp;
+    if (bpp != 3) {
+      for (int col = 0; col < r.Width; ++col) std::memcpy(&packed[col * 3], s + col * bpp, 3);
+      s = packed.data();
+    }
+    uint8_t* sh = shadow.Row(y + row) + x * 3;
+    if (std::memcmp(s, sh, static_cast<size_t>(r.Width) * 3) == 0) continue;
+    int first = 0, last = r.Width - 1;
+    while (std::memcmp(s + first * 3, sh + first * 3, 3) == 0) ++first;
+    while (std::memcmp(s + last * 3, sh + last * 3, 3) == 0) --last;
+    std::memcpy(sh + first * 3, s + first * 3, static_cast<size_t>(last - first + 1) * 3);
     auto* d = reinterpret_cast<QRgb*>(image.scanLine(y + row)) + x;
-    for (int col = 0; col < r.Width; ++col, s += bpp) d[col] = qRgb(s[2], s[1], s[0]);
+    for (int col = first; col <= last; ++col) {
+      d[col] = qRgb(s[col * 3 + 2], s[col * 3 + 1], s[col * 3]);
+    }
+    changed |= QRect(x + first, y + row, last - first + 1, 1);
   }
+  return changed;
 }
 
 }  // namespace
@@ -134,6 +156,8 @@ void QtHost::Start(const std::filesystem::path& programDir) {
   main_ = std::make_unique<MainWindow>(*this);
   floatFrame_ = QImage(640, 120, QImage::Format_RGB32);
   floatFrame_.fill(Qt::black);
+  mainShadow_ = Surface(640, 480, PixelFormat::Bgr24);
+  floatShadow_ = Surface(640, 120, PixelFormat::Bgr24);
   engine_->FormCreate();
   form2_ = std::make_unique<TForm2>();
   debugWindow_ = std::make_unique<TDebugWindow>();
@@ -241,11 +265,11 @@ Point QtHost::CursorPos(HostWindow window) {
 void QtHost::Draw(HostWindow window, int x, int y, const Surface& src, Rect srcRect) {
   if (window == HostWindow::Main) {
     if (!main_) return;
-    CopyToImage(main_->Frame, x, y, src, srcRect);
-    main_->update(QRect(x, y, srcRect.Width, srcRect.Height));
+    const QRect changed = CopyChanged(main_->Frame, mainShadow_, x, y, src, srcRect);
+    if (!changed.isEmpty()) main_->update(changed);
   } else {
-    CopyToImage(floatFrame_, x, y, src, srcRect);
-    if (form2_) form2_->update(QRect(x, y, srcRect.Width, srcRect.Height));
+    const QRect changed = CopyChanged(floatFrame_, floatShadow_, x, y, src, srcRect);
+    if (form2_ && !changed.isEmpty()) form2_->update(changed);
   }
 }
 

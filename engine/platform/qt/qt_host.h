@@ -90,6 +90,9 @@ class QtHost : public Host {
   std::unique_ptr<TQueryForm> queryForm_;
   std::unique_ptr<TCommentForm> commentForm_;
   QImage floatFrame_;
+  // What each window shows, in the engine's pixel format (black at first,
+  // like the pictures).
+  Surface mainShadow_, floatShadow_;
   QTimer frameTimer_;
   QTimer soundTimer_;
   bool timerEnabled_ = false;
