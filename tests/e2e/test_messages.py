@@ -1,16 +1,11 @@
 """Messages and a choice in the real engine: text in the window, clicks that
 advance, and the second choice taking the script down its branch."""
 
-import os
 import struct
-import subprocess
-import tempfile
 import time
 import unittest
 
-from xharness import GameDir, XSession, wait_exit
-
-ENGINE = os.environ["TORVANE_ENGINE"]
+from xharness import EngineTestCase, wait_exit
 OK_BUTTON = (89, 58)
 
 GAME = {
@@ -37,52 +32,11 @@ GAME = {
 }
 
 
-def read_ppm(path):
-    """Width, height and 8-bit RGB bytes of a binary PPM."""
-    with open(path, "rb") as f:
-        data = f.read()
-    fields = []
-    pos = 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    assert fields[0] == b"P6", fields
-    rgb = data[pos + 1:]
-    if int(fields[3]) > 255:  # two bytes a sample, most significant first
-        rgb = rgb[0::2]
-    return int(fields[1]), int(fields[2]), rgb
-
-
-class MessagesTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = XSession()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.close()
-
-    def shot(self, window):
-        """The window's picture as (width, rgb bytes)."""
-        fd, path = tempfile.mkstemp(suffix=".ppm")
-        os.close(fd)
-        self.addCleanup(os.remove, path)
-        self.x.screenshot(window, path)
-        w, _, rgb = read_ppm(path)
-        return w, rgb
-
+class MessagesTest(EngineTestCase):
     @staticmethod
     def bright(shot, top, bottom, left=32, right=608):
         """Near-white pixels in the band: drawn text."""
-        w, rgb = shot
+        w, rgb = shot.width, shot.rgb
         count = 0
         for y in range(top, bottom):
             for x in range(left, right):
@@ -92,15 +46,10 @@ class MessagesTest(unittest.TestCase):
         return count
 
     def band(self, shot, top, bottom):
-        w, rgb = shot
-        return rgb[top * w * 3:bottom * w * 3]
+        return shot.rgb[top * shot.width * 3:bottom * shot.width * 3]
 
     def test_pages_advance_and_the_second_choice_takes_its_branch(self):
-        game = GameDir(ENGINE, GAME)
-        self.addCleanup(game.remove)
-        proc = subprocess.Popen([game.file("Torvane")], cwd="/", env=self.x.env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        game, proc = self.launch(GAME)
         window = self.x.wait_window("Torvane")
         time.sleep(1.5)
 

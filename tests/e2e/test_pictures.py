@@ -1,15 +1,10 @@
 """The real engine shows a background and a masked character with a cut, then
 cross-fades to another background; the window shows the blended bytes exactly."""
 
-import os
-import subprocess
-import tempfile
 import time
 import unittest
 
-from xharness import GameDir, XSession, wait_exit
-
-ENGINE = os.environ["TORVANE_ENGINE"]
+from xharness import EngineTestCase, wait_exit
 
 BG1 = (200, 100, 50)    # red, green, blue
 CHARA = (100, 150, 200)
@@ -38,39 +33,18 @@ def blend(d, s, m):
     return d if m == 0 else (255 - m) * d // 255 + m * s // 255
 
 
-class PicturesTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = XSession()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.close()
-
-    def grab(self, window):
-        """The window's client area as rows of (r, g, b)."""
-        with tempfile.NamedTemporaryFile(suffix=".png") as shot:
-            self.x.screenshot(window, shot.name)
-            raw = subprocess.run(["convert", shot.name, "-depth", "8", "rgb:-"],
-                                 stdout=subprocess.PIPE, check=True).stdout
-        self.assertEqual(len(raw), 640 * 480 * 3)
-        return lambda x, y: tuple(raw[(y * 640 + x) * 3:(y * 640 + x) * 3 + 3])
-
+class PicturesTest(EngineTestCase):
     def wait_for(self, window, x, y, colour, timeout=15.0):
         deadline = time.time() + timeout
         while time.time() < deadline:
-            pixel = self.grab(window)
-            if pixel(x, y) == colour:
-                return pixel
+            shot = self.shot(window)
+            if shot.pixel(x, y) == colour:
+                return shot.pixel
             time.sleep(0.05)
-        self.fail(f"({x}, {y}) never showed {colour}; last {pixel(x, y)}")
+        self.fail(f"({x}, {y}) never showed {colour}; last {shot.pixel(x, y)}")
 
     def test_cut_shows_the_blend_then_the_fade_ends_on_the_new_scene(self):
-        game = GameDir(ENGINE, PROJECT)
-        self.addCleanup(game.remove)
-        proc = subprocess.Popen([game.file("Torvane")], env=self.x.env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        _, proc = self.launch(PROJECT)
         window = self.x.wait_window("Torvane")
 
         mixed = tuple(blend(d, s, COVER) for d, s in zip(BG1, CHARA))

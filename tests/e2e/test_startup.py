@@ -6,34 +6,14 @@ import subprocess
 import time
 import unittest
 
-from xharness import IDLE_GAME, GameDir, XSession, wait_exit
+from xharness import EngineTestCase, wait_exit
 
-ENGINE = os.environ["TORVANE_ENGINE"]
 # The dialog's buttons, in its client coordinates.
 OK_BUTTON = (89, 58)
 CANCEL_BUTTON = (183, 58)
 
 
-class EngineTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.x = XSession()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.x.close()
-
-    def start(self, project=IDLE_GAME, change=None):
-        """Builds the game, lets `change` alter its directory, starts the engine."""
-        game = GameDir(ENGINE, project)
-        self.addCleanup(game.remove)
-        if change:
-            change(game)
-        proc = subprocess.Popen([game.file("Torvane")], cwd="/", env=self.x.env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: proc.poll() is None and proc.kill())
-        return game, proc
-
+class EngineTest(EngineTestCase):
     def close_with(self, window, button):
         self.x.request_close(window)
         dialog = self.x.wait_window("確認")
@@ -45,7 +25,7 @@ class EngineTest(unittest.TestCase):
 
 class StartupTest(EngineTest):
     def test_window_files_single_instance_and_confirmed_close(self):
-        game, proc = self.start()
+        game, proc = self.launch()
         window = self.x.wait_window("Torvane")
         self.assertEqual(self.x.geometry(window)[2:], (640, 480))
 
@@ -76,18 +56,14 @@ class StartupTest(EngineTest):
                          bytes([1, 1, 10, 0, 7, 0, 10, 0, 0, 0, 7, 0, 0, 0]))
 
     def test_close_question_shows_its_text(self):
-        _, proc = self.start()
+        _, proc = self.launch()
         window = self.x.wait_window("Torvane")
         self.x.request_close(window)
         dialog = self.x.wait_window("確認")
-        shot = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"torvane-query-{os.getpid()}.png")
-        self.x.screenshot(dialog, shot)
-        # The label row holds dark text pixels; the rest of it is the dialog face.
-        out = subprocess.run(["convert", shot, "-crop", "249x20+12+14", "-colorspace", "Gray",
-                              "-threshold", "50%", "-format", "%[fx:mean]", "info:"],
-                             stdout=subprocess.PIPE, text=True, check=True).stdout
-        os.remove(shot)
-        self.assertLess(float(out), 0.97, "no text in the question's label")
+        # The label's row holds dark text on the light dialog face.
+        shot = self.shot(dialog)
+        dark = sum(1 for x in range(12, 261) for y in range(14, 34) if max(shot.pixel(x, y)) < 100)
+        self.assertGreater(dark, 100, "no text in the question's label")
         self.x.key(dialog, "Escape")
         self.x.wait_window("確認", gone=True)
         self.assertIsNone(proc.poll())
@@ -97,7 +73,7 @@ class StartupTest(EngineTest):
     def test_termination_signal_closes_in_order_without_asking(self):
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             with self.subTest(signal=sig):
-                game, proc = self.start()
+                game, proc = self.launch()
                 self.x.wait_window("Torvane")
                 os.remove(game.file("Save00.dat"))
                 proc.send_signal(sig)
@@ -116,7 +92,7 @@ class MissingDataTest(EngineTest):
 
         for name, change in (("missing GRP.ifx", remove_grp), ("short MSG.dat", cut_msg)):
             with self.subTest(name):
-                game, proc = self.start(change=change)
+                game, proc = self.launch(change=change)
                 # The error box comes first, before the main window.
                 box = self.x.wait_window("Torvane")
                 _, _, w, h = self.x.geometry(box)

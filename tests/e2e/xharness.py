@@ -5,6 +5,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import unittest
 
 
 class XSession:
@@ -156,3 +157,74 @@ def wait_exit(proc, timeout=10.0):
         return proc.wait(timeout)
     except subprocess.TimeoutExpired:
         raise AssertionError(f"process {proc.pid} still running after {timeout} s")
+
+
+def read_ppm(path):
+    """Width, height and 8-bit RGB bytes of a binary PPM."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    assert fields[0] == b"P6", fields
+    rgb = data[pos + 1:]
+    if int(fields[3]) > 255:  # two bytes a sample, most significant first
+        rgb = rgb[0::2]
+    return int(fields[1]), int(fields[2]), rgb
+
+
+class Shot:
+    """A window's picture: `width` and the RGB bytes, row after row."""
+
+    def __init__(self, width, rgb):
+        self.width = width
+        self.rgb = rgb
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+
+class EngineTestCase(unittest.TestCase):
+    """One X session for the class; each test builds games and starts engines in it."""
+
+    engine = os.environ.get("TORVANE_ENGINE")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XSession()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.close()
+
+    def launch(self, project=IDLE_GAME, change=None):
+        """Builds the game, lets `change` alter its directory, starts the engine."""
+        game = GameDir(self.engine, project)
+        self.addCleanup(game.remove)
+        if change:
+            change(game)
+        proc = subprocess.Popen([game.file("Torvane")], cwd="/", env=self.x.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        return game, proc
+
+    def shot(self, window):
+        fd, path = tempfile.mkstemp(suffix=".ppm")
+        os.close(fd)
+        try:
+            self.x.screenshot(window, path)
+            width, _, rgb = read_ppm(path)
+        finally:
+            os.remove(path)
+        return Shot(width, rgb)

@@ -28,23 +28,6 @@ uint32_t Colour(const Surface& s, int x, int y) {
 
 }  // namespace
 
-std::vector<uint8_t> BuildGrpArchive(const std::map<int, GrpPicture>& pictures) {
-  std::vector<uint8_t> out(65536, 0);
-  for (const auto& [n, pic] : pictures) {
-    const size_t entry = static_cast<size_t>(n) * 32;
-    Put16(out, entry, static_cast<uint16_t>(pic.Format));
-    Put32(out, entry + 4, static_cast<uint32_t>(out.size()));
-    Put32(out, entry + 8, static_cast<uint32_t>(pic.Image.size()));
-    out.insert(out.end(), pic.Image.begin(), pic.Image.end());
-    if (!pic.Mask.empty()) {
-      Put32(out, entry + 20, static_cast<uint32_t>(out.size()));
-      Put32(out, entry + 24, static_cast<uint32_t>(pic.Mask.size()));
-      out.insert(out.end(), pic.Mask.begin(), pic.Mask.end());
-    }
-  }
-  return out;
-}
-
 std::vector<uint8_t> EncodeBmp(const Surface& pic, const BmpLayout& layout) {
   const int w = pic.Width(), h = pic.Height(), bpp = layout.Bpp;
   // The palette: the picture's colours in order of appearance.

@@ -1,5 +1,5 @@
-// Test pictures and graphics archives: BMP files of every common layout
-// written by hand, JPEG files through libjpeg, and GRP.ifx built from them.
+// Test pictures: BMP files of every common layout written by hand and JPEG
+// files through libjpeg, to store with WriteGraphicsArchive.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +11,6 @@
 #include "presentation/surface.h"
 
 namespace torvane::testing {
-
-struct GrpPicture {
-  GrpPicture(int16_t format = 2, std::vector<uint8_t> image = {}, std::vector<uint8_t> mask = {})
-      : Format(format), Image(std::move(image)), Mask(std::move(mask)) {}
-  int16_t Format;  // 2 BMP, 3 JPEG, anything else no picture
-  std::vector<uint8_t> Image;
-  std::vector<uint8_t> Mask;  // empty: the entry has no mask
-};
-
-// The index and then each image followed by its mask, in ascending number.
-std::vector<uint8_t> BuildGrpArchive(const std::map<int, GrpPicture>& pictures);
 
 struct BmpLayout {
   int Bpp = 24;             // 1, 4, 8 (palette), 16 (5-5-5, or 5-6-5 with Bitfields), 24, 32

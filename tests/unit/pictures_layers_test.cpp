@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/form1.h"
+#include "core/formats/graphics_archive.h"
 #include "support/grp_fixture.h"
 #include "support/script_fixture.h"
 #include "support/temp_dir.h"
@@ -15,7 +16,7 @@ namespace {
 
 using testing::EncodeBmp;
 using testing::EncodeJpeg;
-using testing::GrpPicture;
+using torvane::GraphicItem;
 using testing::PatternPicture;
 using testing::SolidPicture;
 
@@ -31,9 +32,9 @@ std::vector<uint8_t> Px(const Surface& s, int x, int y) {
 
 class LayersTest : public ::testing::Test {
  protected:
-  void Start(const std::map<int, GrpPicture>& pictures) {
+  void Start(const std::map<int, GraphicItem>& pictures) {
     testing::WriteEmptyGame(dir.path());
-    archive = testing::BuildGrpArchive(pictures);
+    archive = WriteGraphicsArchive(pictures);
     testing::WriteFileBytes(dir / "GRP.ifx", archive);
     form.FormCreate();
     ASSERT_TRUE(host.Errors.empty()) << host.Errors.front();
@@ -49,7 +50,7 @@ TEST_F(LayersTest, CentredPlacementAndClipping) {
   struct Case {
     int width, x;
   } cases[] = {{300, 170}, {640, 0}, {641, 0}, {643, -1}};
-  std::map<int, GrpPicture> pics;
+  std::map<int, GraphicItem> pics;
   for (int i = 0; i < 4; ++i) {
     pics[100 + i] = {2, EncodeBmp(PatternPicture(cases[i].width, 5, i)),
                      EncodeBmp(PatternPicture(cases[i].width, 5, 50 + i))};
@@ -247,7 +248,7 @@ TEST_F(LayersTest, BadEntriesFailWithoutTouchingTheSurface) {
 TEST_F(LayersTest, AFailedLoadAtStartupLeavesTheTimerOff) {
   testing::WriteEmptyGame(dir.path());
   testing::WriteFileBytes(dir / "GRP.ifx",
-                          testing::BuildGrpArchive({{11, {2, std::vector<uint8_t>(40, 0)}}}));
+                          WriteGraphicsArchive({{11, {2, std::vector<uint8_t>(40, 0)}}}));
   form.FormCreate();
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0].rfind("Graphic Read Error No.11: ", 0), 0u) << host.Errors[0];
@@ -257,7 +258,7 @@ TEST_F(LayersTest, AFailedLoadAtStartupLeavesTheTimerOff) {
 TEST_F(LayersTest, AFailedLoadInATickEndsItAndStopsTheGame) {
   testing::WriteScriptGame(dir.path(), {{1, {testing::Instr(0x101, 0, 12), testing::End()}}});
   testing::WriteFileBytes(
-      dir / "GRP.ifx", testing::BuildGrpArchive({{12, {2, EncodeBmp(PatternPicture(8, 8, 1))}}}));
+      dir / "GRP.ifx", WriteGraphicsArchive({{12, {2, EncodeBmp(PatternPicture(8, 8, 1))}}}));
   form.FormCreate();
   ASSERT_TRUE(host.Errors.empty());
   form.DXTimer1Timer();  // InitGame

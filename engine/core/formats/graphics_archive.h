@@ -36,8 +36,8 @@ GraphicStatus CheckGraphicEntry(std::span<const uint8_t> index, int n, uint64_t 
 // the bytes of a BMP mask.
 struct GraphicItem {
   int16_t Format = kGrpBmp;
-  std::vector<uint8_t> Image;
-  std::vector<uint8_t> Mask;
+  std::vector<uint8_t> Image{};
+  std::vector<uint8_t> Mask{};  // empty: the entry has no mask
 };
 
 // The bytes of an entry's image or mask, when they lie inside the file.
