@@ -47,24 +47,9 @@ IoStatus IoStatus::FromErrno(int err) {
 
 namespace {
 
-// The read-only attribute of the original platform holds even for an
-// administrator; a file without its owner's write bit plays that part here.
+// A file without its owner's write bit is read-only for the game, even when
+// the engine runs as root, which the permission check alone would let write.
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
-
-IoStatus ReadAll(int fd, void* dst, size_t size) {
-  auto* out = static_cast<unsigned char*>(dst);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::read(fd, out + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return IoStatus::FromErrno(errno);
-    }
-    if (n == 0) return {IoStatus::ReadPastEnd, 0};
-    done += static_cast<size_t>(n);
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -87,7 +72,7 @@ IoStatus ReadBlock(const std::filesystem::path& path, void* dst, size_t size, bo
   }
   // Read into a scratch buffer so that a short file leaves `dst` as it was.
   std::vector<unsigned char> scratch(size);
-  IoStatus status = ReadAll(fd, scratch.data(), size);
+  IoStatus status = ReadExactAt(fd, scratch.data(), size, 0);
   if (::close(fd) != 0 && status.ok()) status = IoStatus::FromErrno(errno);
   if (status.ok()) std::memcpy(dst, scratch.data(), size);
   return status;
@@ -123,6 +108,21 @@ IoStatus WriteBlock(const std::filesystem::path& path, const void* src, size_t s
   if (status.ok() && ::rename(tmp.c_str(), path.c_str()) != 0) status = IoStatus::FromErrno(errno);
   if (!status.ok()) ::unlink(tmp.c_str());
   return status;
+}
+
+IoStatus ReadExactAt(int fd, void* dst, size_t size, off_t offset) {
+  auto* out = static_cast<unsigned char*>(dst);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return IoStatus::FromErrno(errno);
+    }
+    if (n == 0) return {IoStatus::ReadPastEnd, 0};
+    done += static_cast<size_t>(n);
+  }
+  return {};
 }
 
 bool FileExists(const std::filesystem::path& path) {

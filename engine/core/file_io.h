@@ -1,6 +1,8 @@
 // Whole-block file transfers with the engine's own I/O error texts.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -30,6 +32,10 @@ IoStatus ReadBlock(const std::filesystem::path& path, void* dst, size_t size, bo
 // file in the same directory first and are renamed over the old file, so a
 // failed write never destroys it. A read-only target fails with AccessDenied.
 IoStatus WriteBlock(const std::filesystem::path& path, const void* src, size_t size);
+
+// Reads exactly `size` bytes at `offset` of an open file; fewer bytes before
+// the end of the file fail with ReadPastEnd.
+IoStatus ReadExactAt(int fd, void* dst, size_t size, off_t offset);
 
 bool FileExists(const std::filesystem::path& path);
 

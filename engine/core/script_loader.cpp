@@ -21,19 +21,6 @@ struct Fd {
   }
 };
 
-IoStatus ReadAt(int fd, uint8_t* dst, size_t size, off_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd, dst + done, size - done, offset + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return IoStatus::FromErrno(errno);
-    }
-    if (n == 0) return {IoStatus::ReadPastEnd, 0};
-    done += static_cast<size_t>(n);
-  }
-  return {};
-}
 
 constexpr int16_t kLabelOp = 0x7E01;
 
@@ -69,7 +56,7 @@ TForm1::ScriptLoad TForm1::ReadScript(int n) {
 
   // Read whole before copying: a failed read leaves the old script intact.
   std::vector<uint8_t> body(static_cast<size_t>(entry.Size));
-  if (!ReportIo(ReadAt(file.fd, body.data(), body.size(), entry.Offset))) {
+  if (!ReportIo(ReadExactAt(file.fd, body.data(), body.size(), entry.Offset))) {
     return ScriptLoad::IoFailed;
   }
   if (!body.empty()) std::memcpy(ScriptBuffer.data(), body.data(), body.size());
