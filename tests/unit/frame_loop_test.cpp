@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/form1.h"
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -89,6 +90,7 @@ struct KeyCase {
   bool click, wheelUp, wheelDown, skip;
   uint8_t ctrl, ret, space, up, down;
 };
+using testing::PrintTo;
 
 class CheckKeyTest : public FrameLoopTest, public ::testing::WithParamInterface<KeyCase> {};
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/form1.h"
+#include "support/case_name.h"
 #include "support/script_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
@@ -51,6 +52,7 @@ struct OperandCase {
   std::function<void(TForm1&)> setup;
   std::function<void(TForm1&)> check;
 };
+using testing::PrintTo;
 
 class OperandTest : public InterpreterTest, public ::testing::WithParamInterface<OperandCase> {};
 

@@ -4,6 +4,7 @@
 
 #include "core/form1.h"
 #include "core/formats/script_archive.h"
+#include "support/case_name.h"
 #include "support/script_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
@@ -140,6 +141,7 @@ struct BadScriptCase {
   int number;
   void (*patch)(std::vector<uint8_t>&);
 };
+using testing::PrintTo;
 
 class BadScriptTest : public ScriptLoaderTest,
                       public ::testing::WithParamInterface<BadScriptCase> {};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/form1.h"
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -125,6 +126,7 @@ struct BadFileCase {
   bool readOnly;
   const char* error;
 };
+using testing::PrintTo;
 
 class BadFileTest : public StartupTest, public ::testing::WithParamInterface<BadFileCase> {};
 

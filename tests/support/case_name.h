@@ -1,0 +1,16 @@
+#pragma once
+
+#include <ostream>
+
+namespace torvane::testing {
+
+// Rows of a parameterised test table carry a `name`; gtest prints that
+// instead of the row's bytes. Bring it in with `using testing::PrintTo;`
+// next to the table's type.
+template <typename Case>
+  requires requires(const Case& c) { *c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+}  // namespace torvane::testing
