@@ -14,7 +14,7 @@ bool ValidSlot(int slot) { return slot >= 1 && slot <= kSlotCount; }
 
 IoStatus BadSlot() { return IoStatus::FromErrno(EINVAL); }
 
-// The packed date and time of the original platform: date in the upper half
+// The packed 32-bit date and time of slot ages: date in the upper half
 // as (year - 1980) * 512 + month * 32 + day, time in the lower half as
 // hour * 2048 + minute * 32 + second / 2. Years it cannot hold fail.
 bool PackDateTime(const std::tm& t, int32_t& packed) {
