@@ -84,6 +84,12 @@ void MainWindow::leaveEvent(QEvent* event) {
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {
+  // Our own updates only show what the engine drew. Anything else is an
+  // expose from the window system, which the engine answers by repainting
+  // its scene into the picture first.
+  const QRegion exposed = event->region() - OwnUpdates;
+  OwnUpdates = QRegion();
+  if (!exposed.isEmpty()) host_.Engine().FormPaint();
   QPainter painter(this);
   const QRect dirty = event->rect();
   if (size() == Frame.size()) {
@@ -266,7 +272,10 @@ void QtHost::Draw(HostWindow window, int x, int y, const Surface& src, Rect srcR
   if (window == HostWindow::Main) {
     if (!main_) return;
     const QRect changed = CopyChanged(main_->Frame, mainShadow_, x, y, src, srcRect);
-    if (!changed.isEmpty()) main_->update(changed);
+    if (!changed.isEmpty()) {
+      main_->OwnUpdates += changed;
+      main_->update(changed);
+    }
   } else {
     const QRect changed = CopyChanged(floatFrame_, floatShadow_, x, y, src, srcRect);
     if (form2_ && !changed.isEmpty()) form2_->update(changed);

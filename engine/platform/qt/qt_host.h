@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -21,8 +22,10 @@ class MainWindow : public QWidget {
  public:
   explicit MainWindow(QtHost& host);
 
-  // The window's picture, kept so that an expose repaints without the engine.
+  // The window's picture as the engine drew it.
   QImage Frame;
+  // The parts of the window the engine changed since the last paint.
+  QRegion OwnUpdates;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
