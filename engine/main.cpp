@@ -8,9 +8,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "platform/qt/qt_host.h"
 #include "platform/single_instance.h"
+#include "text/msg_font.h"
 
 namespace {
 
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   }
 
+  // Reading the font configuration takes a while; it runs on another core
+  // while the window system starts.
+  std::thread fontLookup(torvane::MsgFontFace::PrepareLookup);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Torvane");
   QApplication::setQuitOnLastWindowClosed(false);
@@ -65,6 +70,7 @@ int main(int argc, char** argv) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &sa, nullptr);
   }
 
+  fontLookup.join();
   host.Start(programDir);
   return app.exec();
 }

@@ -83,6 +83,8 @@ MsgFontFace::~MsgFontFace() {
   if (lib_) FT_Done_FreeType(lib_);
 }
 
+void MsgFontFace::PrepareLookup() { FcInit(); }
+
 bool MsgFontFace::Open(std::string& error) {
   if (face_) return true;
   std::string path, family;

@@ -44,6 +44,9 @@ class MsgFontFace {
   // Finds and loads the face. False with `error` set when no installed face
   // covers Japanese.
   bool Open(std::string& error);
+  // Loads the process's font configuration, the slow part of Open; safe to
+  // run on another thread ahead of it.
+  static void PrepareLookup();
   bool IsOpen() const { return face_ != nullptr; }
   // The file and family that stand in for the requested face.
   const std::string& FilePath() const { return path_; }
