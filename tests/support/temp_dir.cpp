@@ -31,6 +31,11 @@ void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
 }  // namespace torvane::testing
 
 namespace torvane::testing {

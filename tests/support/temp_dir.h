@@ -25,6 +25,8 @@ class TempDir {
 
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// Writes `text` as it is, making the file's directories first.
+void WriteText(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace torvane::testing
 

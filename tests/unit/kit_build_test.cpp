@@ -21,10 +21,7 @@ using torvane::testing::ReadFileBytes;
 using torvane::testing::TempDir;
 using torvane::testing::WriteFileBytes;
 
-void WriteText(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
+using torvane::testing::WriteText;
 
 // A picture whose pixels all differ, so that any mix-up of rows, channels or
 // padding shows. 7 pixels wide: rows need padding in a BMP.

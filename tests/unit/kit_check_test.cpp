@@ -20,10 +20,7 @@ using torvane::testing::ReadFileBytes;
 using torvane::testing::TempDir;
 using torvane::testing::WriteFileBytes;
 
-void WriteText(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
+using torvane::testing::WriteText;
 
 void AppendText(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary | std::ios::app) << text;
