@@ -1,5 +1,7 @@
 #include "support/script_fixture.h"
 
+#include <cstring>
+
 #include "core/formats/script_archive.h"
 #include "support/temp_dir.h"
 
@@ -33,6 +35,14 @@ ScriptInstr Halt() {
 void WriteScriptGame(const std::filesystem::path& dir, const ScriptSet& scripts) {
   WriteEmptyGame(dir);
   WriteFileBytes(dir / "SCR.ifx", WriteScriptArchive(scripts));
+}
+
+void PutEntry(std::vector<uint8_t>& archive, int n, int16_t kind, int32_t offset, int32_t size) {
+  ScrIndexRecord rec{};
+  rec.Kind = kind;
+  rec.Offset = offset;
+  rec.Size = size;
+  std::memcpy(archive.data() + n * sizeof rec, &rec, sizeof rec);
 }
 
 }  // namespace torvane::testing

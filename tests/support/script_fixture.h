@@ -23,6 +23,9 @@ ScriptInstr ToLabel(int op, const std::string& name, int flags = 0, int a = 0, i
 ScriptInstr End();
 ScriptInstr Halt();
 
+// Overwrites index entry `n` of an archive image, for damaged-archive cases.
+void PutEntry(std::vector<uint8_t>& archive, int n, int16_t kind, int32_t offset, int32_t size);
+
 // Writes the three archives of WriteEmptyGame, with `scripts` in "SCR.ifx".
 void WriteScriptGame(const std::filesystem::path& dir, const ScriptSet& scripts);
 

@@ -1,4 +1,5 @@
 #include "core/formats/script_archive.h"
+#include "support/script_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,18 +8,12 @@
 namespace torvane {
 namespace {
 
+using testing::PutEntry;
+
 std::vector<ScriptInstr> Body(int records, int16_t firstOp) {
   std::vector<ScriptInstr> body(records, ScriptInstr{});
   for (int i = 0; i < records; ++i) body[i] = {static_cast<int16_t>(firstOp + i), 0, 0, 0, i, -i};
   return body;
-}
-
-void PutEntry(std::vector<uint8_t>& archive, int n, int16_t kind, int32_t offset, int32_t size) {
-  ScrIndexRecord rec{};
-  rec.Kind = kind;
-  rec.Offset = offset;
-  rec.Size = size;
-  std::memcpy(archive.data() + n * sizeof rec, &rec, sizeof rec);
 }
 
 TEST(ScriptArchiveTest, WrittenArchiveReadsBackEveryScript) {

@@ -12,6 +12,8 @@
 namespace torvane {
 namespace {
 
+using testing::PutEntry;
+
 using namespace torvane::testing;
 
 // A body of `records` distinct filler instructions, ending in End().
@@ -126,14 +128,6 @@ TEST_F(ScriptLoaderTest, LabelLookup) {
   }
   EXPECT_EQ(form.GetLabelAddr(EncodeLabel("TITL").C, 0x00000045), 2);
   EXPECT_EQ(DecodeLabel(s[5].C, s[5].D), "TITLE   ");
-}
-
-void PutEntry(std::vector<uint8_t>& archive, int n, int16_t kind, int32_t offset, int32_t size) {
-  ScrIndexRecord rec{};
-  rec.Kind = kind;
-  rec.Offset = offset;
-  rec.Size = size;
-  std::memcpy(archive.data() + n * sizeof rec, &rec, sizeof rec);
 }
 
 struct BadScriptCase {
