@@ -3,7 +3,7 @@
 // scans the buffer from record 0, so a far label costs more per jump.
 #include <benchmark/benchmark.h>
 
-#include "core/form1.h"
+#include "form/form1.h"
 #include "support/script_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
@@ -36,14 +36,14 @@ void BM_ArithmeticJumpLoop(benchmark::State& st) {
     st.SkipWithError("start-up failed");
     return;
   }
-  form.EngineState = state::kTaskScript;
-  form.ScriptPos() = -1;
+  form.RunState().EngineState = state::kTaskScript;
+  form.Records().ScriptPos() = -1;
 
   for (auto _ : st) {
-    form.TaskScript();  // one pass of the loop, up to the end instruction
-    benchmark::DoNotOptimize(form.GameState.GameVar[1]);
+    form.ScriptRunner().TaskScript();  // one pass of the loop, up to the end instruction
+    benchmark::DoNotOptimize(form.Records().GameState.GameVar[1]);
   }
-  if (form.GameVar(1) != kRounds) st.SkipWithError("the loop did not run to its end");
+  if (form.Records().GameVar(1) != kRounds) st.SkipWithError("the loop did not run to its end");
   st.SetItemsProcessed(st.iterations() * perPass);
 }
 BENCHMARK(BM_ArithmeticJumpLoop)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/form1.h"
-#include "presentation/abitmap.h"
-#include "presentation/compositor.h"
-#include "presentation/picture_decode.h"
-#include "presentation/pixel_kernels.h"
+#include "form/form1.h"
+#include "graphics/abitmap.h"
+#include "graphics/compositor.h"
+#include "graphics/picture_decode.h"
+#include "graphics/pixel_kernels.h"
 #include "support/grp_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
@@ -90,13 +90,13 @@ void BM_CreateCompBmp(benchmark::State& st) {
   testing::TestHost host;
   TForm1 form(host, "/nonexistent");
   Scene scene;
-  form.BgBmp = scene.Bg, form.Chara1Bmp = scene.Chara1, form.Chara1Mask = scene.Mask1;
-  form.Chara2Bmp = scene.Chara2, form.Chara2Mask = scene.Mask2;
-  form.CompBmp = scene.Comp, form.UnderStripBmp = scene.Under, form.MsgWinBmp = scene.MsgWin;
-  form.MsgWinMask = scene.MsgMask, form.MsgBaseBmp = scene.MsgBase, form.MsgBmp = scene.Msg;
-  form.FloatMsgBmp = scene.FloatMsg;
+  form.Surfaces().BgBmp = scene.Bg, form.Surfaces().Chara1Bmp = scene.Chara1, form.Surfaces().Chara1Mask = scene.Mask1;
+  form.Surfaces().Chara2Bmp = scene.Chara2, form.Surfaces().Chara2Mask = scene.Mask2;
+  form.Surfaces().CompBmp = scene.Comp, form.Surfaces().UnderStripBmp = scene.Under, form.Surfaces().MsgWinBmp = scene.MsgWin;
+  form.Surfaces().MsgWinMask = scene.MsgMask, form.Surfaces().MsgBaseBmp = scene.MsgBase, form.Surfaces().MsgBmp = scene.Msg;
+  form.Surfaces().FloatMsgBmp = scene.FloatMsg;
   for (auto _ : st) {
-    form.CreateCompBmp();
+    form.Layers().CreateCompBmp();
     benchmark::ClobberMemory();
   }
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * Scene::kBytesRead));

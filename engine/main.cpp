@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/qt/qt_host.h"
-#include "platform/single_instance.h"
+#include "platform/qt/single_instance.h"
 #include "text/msg_font.h"
 
 namespace {

@@ -54,26 +54,11 @@ bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 }  // namespace
 
 IoStatus ReadBlock(const std::filesystem::path& path, void* dst, size_t size, bool forUpdate) {
-  int fd = ::open(path.c_str(), (forUpdate ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return IoStatus::FromErrno(errno);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return IoStatus::FromErrno(err);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return IoStatus::FromErrno(EISDIR);
-  }
-  if (forUpdate && IsReadOnly(st)) {
-    ::close(fd);
-    return {IoStatus::AccessDenied, EACCES};
-  }
+  DataFile file(path, forUpdate);
+  if (!file.ok()) return file.Status();
   // Read into a scratch buffer so that a short file leaves `dst` as it was.
   std::vector<unsigned char> scratch(size);
-  IoStatus status = ReadExactAt(fd, scratch.data(), size, 0);
-  if (::close(fd) != 0 && status.ok()) status = IoStatus::FromErrno(errno);
+  const IoStatus status = file.ReadAt(0, scratch.data(), size);
   if (status.ok()) std::memcpy(dst, scratch.data(), size);
   return status;
 }
@@ -110,16 +95,48 @@ IoStatus WriteBlock(const std::filesystem::path& path, const void* src, size_t s
   return status;
 }
 
-IoStatus ReadExactAt(int fd, void* dst, size_t size, off_t offset) {
+DataFile::DataFile(const std::filesystem::path& path, bool forUpdate) {
+  fd_ = ::open(path.c_str(), (forUpdate ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd_ < 0) {
+    status_ = IoStatus::FromErrno(errno);
+    return;
+  }
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) {
+    status_ = IoStatus::FromErrno(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    status_ = IoStatus::FromErrno(EISDIR);
+  } else if (forUpdate && IsReadOnly(st)) {
+    status_ = {IoStatus::AccessDenied, EACCES};
+  } else {
+    size_ = static_cast<uint64_t>(st.st_size);
+    return;
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+DataFile::~DataFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool DataFile::Holds(int64_t offset, int64_t size) const {
+  return ok() && offset >= 0 && size >= 0 && static_cast<uint64_t>(offset) <= size_ &&
+         static_cast<uint64_t>(size) <= size_ - static_cast<uint64_t>(offset);
+}
+
+IoStatus DataFile::ReadAt(int64_t offset, void* dst, size_t size) {
+  if (!ok()) return status_;
+  if (!Holds(offset, static_cast<int64_t>(size))) return {IoStatus::ReadPastEnd, 0};
   auto* out = static_cast<unsigned char*>(dst);
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
+    const ssize_t n = ::pread(fd_, out + done, size - done, offset + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return IoStatus::FromErrno(errno);
     }
-    if (n == 0) return {IoStatus::ReadPastEnd, 0};
+    if (n == 0) return {IoStatus::ReadPastEnd, 0};  // the file shrank meanwhile
     done += static_cast<size_t>(n);
   }
   return {};

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -33,9 +34,34 @@ IoStatus ReadBlock(const std::filesystem::path& path, void* dst, size_t size, bo
 // failed write never destroys it. A read-only target fails with AccessDenied.
 IoStatus WriteBlock(const std::filesystem::path& path, const void* src, size_t size);
 
-// Reads exactly `size` bytes at `offset` of an open file; fewer bytes before
-// the end of the file fail with ReadPastEnd.
-IoStatus ReadExactAt(int fd, void* dst, size_t size, off_t offset);
+// A data file opened for reading, its size taken once at the open: every read
+// is checked against that size before a byte is read, so an index entry that
+// points outside the file fails instead of reading beyond it.
+class DataFile {
+ public:
+  // With `forUpdate` the file is opened for reading and writing, as the
+  // engine's default file mode does, so a read-only file fails with
+  // AccessDenied.
+  explicit DataFile(const std::filesystem::path& path, bool forUpdate = false);
+  ~DataFile();
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
+  // How the open went; a failed open leaves the file empty.
+  const IoStatus& Status() const { return status_; }
+  bool ok() const { return status_.ok(); }
+  uint64_t Size() const { return size_; }
+  // Whether [offset, offset + size) lies wholly inside the file.
+  bool Holds(int64_t offset, int64_t size) const;
+  // Reads exactly `size` bytes at `offset`. A range outside the file fails
+  // with ReadPastEnd and reads nothing.
+  IoStatus ReadAt(int64_t offset, void* dst, size_t size);
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+  IoStatus status_;
+};
 
 bool FileExists(const std::filesystem::path& path);
 

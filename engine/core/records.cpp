@@ -26,6 +26,10 @@ SystemStateRecord DefaultSystemState() {
   return s;
 }
 
+Records::Records() : GameState(BlankGameState()), PreviewState(BlankGameState()) {
+  std::memset(&SystemState, 0, sizeof SystemState);
+}
+
 int16_t GetVar(const int16_t (&vars)[kVarCount], int index) {
   if (index < 1 || index > kVarCount) return 0;
   return vars[index - 1];

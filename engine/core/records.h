@@ -133,6 +133,25 @@ void MarkGraphicSeen(SystemStateRecord& sys, int graphicNo);
 void PushCall(GameStateRecord& game);
 void PopCall(GameStateRecord& game);
 
+// The records of a running game: the live game, the slot shown in a load
+// preview, and the settings and unlocks of the system file.
+struct Records {
+  Records();
+
+  GameStateRecord GameState;
+  GameStateRecord PreviewState;
+  SystemStateRecord SystemState;
+
+  // The interpreter's running position: entry 0 of the call stack.
+  int32_t& ScriptPos() { return GameState.CallStack[0].Pos; }
+  int32_t& CurScript() { return GameState.CallStack[0].ScriptNo; }
+  int16_t GameVar(int i) const { return GetVar(GameState.GameVar, i); }
+  int16_t SysVar(int i) const { return GetVar(SystemState.SysVar, i); }
+  void SetGameVar(int i, int32_t v) { SetVar(GameState.GameVar, i, v); }
+  void SetSysVar(int i, int32_t v) { SetVar(SystemState.SysVar, i, v); }
+  bool CheckKidoku(int msgNo) const { return GetKidoku(SystemState, msgNo); }
+};
+
 // The deterministic random sequence of the random instruction.
 class Random {
  public:

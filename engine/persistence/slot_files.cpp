@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "core/form1.h"
+#include "persistence/slot_files.h"
 
 namespace torvane {
 
@@ -28,36 +28,36 @@ bool PackDateTime(const std::tm& t, int32_t& packed) {
 
 }  // namespace
 
-std::string TForm1::SlotFileName(int slot) {
+std::string SlotFiles::SlotFileName(int slot) {
   char name[32];
   std::snprintf(name, sizeof name, "Save%02d.dat", slot);
   return name;
 }
 
-bool TForm1::CheckSaveFile(int slot) const {
-  return ValidSlot(slot) && FileExists(DataPath(SlotFileName(slot)));
+bool SlotFiles::CheckSaveFile(int slot) {
+  return ValidSlot(slot) && FileExists(SlotPath(slot));
 }
 
-IoStatus TForm1::CreateSaveFile(int slot) {
+IoStatus SlotFiles::CreateSaveFile(int slot) {
   if (!ValidSlot(slot)) return BadSlot();
-  return WriteBlock(DataPath(SlotFileName(slot)), &GameState, sizeof GameState);
+  return WriteBlock(SlotPath(slot), &records_.GameState, sizeof records_.GameState);
 }
 
-IoStatus TForm1::ReadSaveFile(int slot) {
+IoStatus SlotFiles::ReadSaveFile(int slot) {
   if (!ValidSlot(slot)) return BadSlot();
-  return ReadBlock(DataPath(SlotFileName(slot)), &GameState, sizeof GameState, true);
+  return ReadBlock(SlotPath(slot), &records_.GameState, sizeof records_.GameState, true);
 }
 
-IoStatus TForm1::ReadSaveFileW(int slot) {
+IoStatus SlotFiles::ReadSaveFileW(int slot) {
   if (!ValidSlot(slot)) return BadSlot();
-  return ReadBlock(DataPath(SlotFileName(slot)), &PreviewState, sizeof PreviewState, true);
+  return ReadBlock(SlotPath(slot), &records_.PreviewState, sizeof records_.PreviewState, true);
 }
 
-std::string TForm1::GetSaveFileTime(int slot) {
+std::string SlotFiles::GetSaveFileTime(int slot) {
   const std::string blank(16, ' ');
   if (!ValidSlot(slot)) return blank;
   struct stat st;
-  if (::stat(DataPath(SlotFileName(slot)).c_str(), &st) != 0) return blank;
+  if (::stat(SlotPath(slot).c_str(), &st) != 0) return blank;
   std::tm t{};
   const time_t mtime = st.st_mtime;
   int32_t packed = 0;
@@ -66,7 +66,7 @@ std::string TForm1::GetSaveFileTime(int slot) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
                 t.tm_mday, t.tm_hour, t.tm_min);
-  if (PreviewState.SlotUsed != 0) SlotFileAge[slot] = packed;
+  if (records_.PreviewState.SlotUsed != 0) SlotFileAge[slot] = packed;
   return text;
 }
 

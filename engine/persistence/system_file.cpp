@@ -1,4 +1,4 @@
-#include "core/form1.h"
+#include "persistence/slot_files.h"
 
 namespace torvane {
 
@@ -6,14 +6,16 @@ namespace {
 constexpr const char* kSystemFileName = "Save00.dat";
 }
 
-bool TForm1::CheckSystemFile() const { return FileExists(DataPath(kSystemFileName)); }
+bool SlotFiles::CheckSystemFile() { return FileExists(files_.Path(kSystemFileName)); }
 
-IoStatus TForm1::CreateSystemFile() {
-  return WriteBlock(DataPath(kSystemFileName), &SystemState, sizeof SystemState);
+IoStatus SlotFiles::CreateSystemFile() {
+  return WriteBlock(files_.Path(kSystemFileName), &records_.SystemState,
+                    sizeof records_.SystemState);
 }
 
-IoStatus TForm1::ReadSystemFile() {
-  return ReadBlock(DataPath(kSystemFileName), &SystemState, sizeof SystemState, true);
+IoStatus SlotFiles::ReadSystemFile() {
+  return ReadBlock(files_.Path(kSystemFileName), &records_.SystemState,
+                   sizeof records_.SystemState, true);
 }
 
 }  // namespace torvane

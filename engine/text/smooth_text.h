@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "presentation/surface.h"
+#include "graphics/surface.h"
 #include "text/msg_font.h"
 
 namespace torvane {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "presentation/picture_decode.h"
+#include "graphics/picture_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   torvane::Surface picture;

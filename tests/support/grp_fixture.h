@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "presentation/surface.h"
+#include "graphics/surface.h"
 
 namespace torvane::testing {
 

@@ -14,16 +14,19 @@ void TestHost::ProcessMessages() {
   }
 }
 
-void TestHost::Draw(HostWindow window, int x, int y, const Surface& src, Rect srcRect) {
+void TestHost::Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) {
   CopyRect(window == HostWindow::Main ? MainImage : FloatImage, x, y, src, srcRect);
 }
 
-bool TestHost::ShowQuery(const std::string& text) {
-  Queries.push_back(text);
-  if (QueryAnswers.empty()) return false;
-  bool answer = QueryAnswers.front();
-  QueryAnswers.pop_front();
-  return answer;
+void TestHost::ShowModal(TQueryForm& form) {
+  Queries.push_back(form.Label1);
+  const bool ok = !QueryAnswers.empty() && QueryAnswers.front();
+  if (!QueryAnswers.empty()) QueryAnswers.pop_front();
+  if (ok) {
+    form.Button1Click();
+  } else {
+    form.Button2Click();
+  }
 }
 
 }  // namespace torvane::testing

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "core/host.h"
+#include "graphics/surface.h"
 
 namespace torvane::testing {
 
@@ -36,21 +37,20 @@ class TestHost : public Host {
   Point CursorPos(HostWindow window) override {
     return window == HostWindow::Main ? CursorMain : CursorFloat;
   }
-  void Draw(HostWindow window, int x, int y, const Surface& src, Rect srcRect) override;
+  void Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) override;
   void SetClientSize(int width, int height) override {
     ClientWidth = width;
     ClientHeight = height;
   }
-  void AttachMenu(HostMenu menu) override { AttachedMenu = menu; }
-  void SetMenuChecked(const std::string& item, bool checked) override {
-    MenuChecked[item] = checked;
-  }
+  void AttachMenu(PopupMenu menu) override { AttachedMenu = menu; }
+  void SetMenuChecked(MenuItem item, bool checked) override { MenuChecked[item] = checked; }
   void ShowWindow(HostWindow window, bool visible) override {
     (window == HostWindow::Main ? MainVisible : FloatVisible) = visible;
   }
   void ShowDebugWindow(bool visible) override { DebugVisible = visible; }
   void ShowError(const std::string& text) override { Errors.push_back(text); }
-  bool ShowQuery(const std::string& text) override;
+  // Records the question and presses the next scripted button.
+  void ShowModal(TQueryForm& form) override;
   std::string MountTable() override { return Mounts; }
   void CloseMainWindow() override { CloseRequests++; }
 
@@ -65,8 +65,8 @@ class TestHost : public Host {
   std::set<HostKey> HeldKeys;
   Point CursorMain, CursorFloat;
   int ClientWidth = 0, ClientHeight = 0;
-  HostMenu AttachedMenu = HostMenu::Game;
-  std::map<std::string, bool> MenuChecked;
+  PopupMenu AttachedMenu = PopupMenu::Game;
+  std::map<MenuItem, bool> MenuChecked;
   bool MainVisible = true, FloatVisible = false, DebugVisible = false;
   std::vector<std::string> Errors;
   std::vector<std::string> Queries;

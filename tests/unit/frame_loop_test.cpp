@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/form1.h"
+#include "core/delay.h"
+#include "form/form1.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
@@ -25,10 +26,10 @@ class FrameLoopTest : public ::testing::Test {
 };
 
 TEST_F(FrameLoopTest, FirstTickRunsInitGameAndHandsOverToTheScript) {
-  form.ScriptPos() = 55;
+  form.Records().ScriptPos() = 55;
   form.DXTimer1Timer();
-  EXPECT_EQ(form.EngineState, 0);
-  EXPECT_EQ(form.ScriptPos(), -1);
+  EXPECT_EQ(form.RunState().EngineState, 0);
+  EXPECT_EQ(form.Records().ScriptPos(), -1);
   EXPECT_FALSE(host.DebugVisible);
   EXPECT_TRUE(host.FrameTimer);  // re-enabled at the end of the tick
 }
@@ -48,36 +49,36 @@ TEST_F(FrameLoopTest, TickSleepsThenPumpsMessagesWithTheTimerOff) {
     nowDuringMessages = host.Now;
     form.FormMouseDown(true);  // a click during the tick's message step
   });
-  form.EngineState = state::kHalt;
+  form.RunState().EngineState = state::kHalt;
   form.DXTimer1Timer();
   EXPECT_FALSE(timerDuringMessages);
   EXPECT_EQ(nowDuringMessages, start + 10);
   // Seen by the CheckKey of the same tick, then cleared.
-  EXPECT_EQ(form.ReturnKey, 1);
-  EXPECT_EQ(form.ClickPending, 0);
-  EXPECT_EQ(form.EngineState, state::kHalt);
+  EXPECT_EQ(form.InputState().ReturnKey, 1);
+  EXPECT_EQ(form.InputState().ClickPending, 0);
+  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
 }
 
 TEST_F(FrameLoopTest, CursorPositionsAreRefreshedEveryTick) {
-  form.EngineState = state::kHalt;
+  form.RunState().EngineState = state::kHalt;
   host.CursorMain = {12, 34};
   host.CursorFloat = {-5, 600};
   form.DXTimer1Timer();
-  EXPECT_EQ(form.CursorMain.X, 12);
-  EXPECT_EQ(form.CursorMain.Y, 34);
-  EXPECT_EQ(form.CursorFloat.X, -5);
-  EXPECT_EQ(form.CursorFloat.Y, 600);
+  EXPECT_EQ(form.InputState().CursorMain.X, 12);
+  EXPECT_EQ(form.InputState().CursorMain.Y, 34);
+  EXPECT_EQ(form.InputState().CursorFloat.X, -5);
+  EXPECT_EQ(form.InputState().CursorFloat.Y, 600);
 }
 
 TEST_F(FrameLoopTest, HeldSpaceIsSeenEveryTenthTickUnderKeyGuard) {
-  form.EngineState = state::kHalt;
+  form.RunState().EngineState = state::kHalt;
   host.HeldKeys = {HostKey::Space};
   std::vector<int> seenAt;
   for (int tick = 0; tick < 25; ++tick) {
     form.DXTimer1Timer();
-    if (form.SpaceKey) {
+    if (form.InputState().SpaceKey) {
       seenAt.push_back(tick);
-      form.KeyGuard = 10;  // as a handler does after acting on a key
+      form.InputState().KeyGuard = 10;  // as a handler does after acting on a key
     }
   }
   EXPECT_EQ(seenAt, (std::vector<int>{0, 10, 20}));
@@ -97,23 +98,23 @@ class CheckKeyTest : public FrameLoopTest, public ::testing::WithParamInterface<
 TEST_P(CheckKeyTest, Flags) {
   const KeyCase& c = GetParam();
   host.HeldKeys = c.held;
-  form.KeyGuard = c.keyGuard;
-  form.ClickPending = c.click;
-  form.WheelUpPending = c.wheelUp;
-  form.WheelDownPending = c.wheelDown;
-  form.SkipActive = c.skip;
-  form.AutoMode = 1;
-  host.MenuChecked["N4"] = true;
-  form.CheckKey();
-  EXPECT_EQ(form.CtrlKey, c.ctrl);
-  EXPECT_EQ(form.ReturnKey, c.ret);
-  EXPECT_EQ(form.SpaceKey, c.space);
-  EXPECT_EQ(form.UpKey, c.up);
-  EXPECT_EQ(form.DownKey, c.down);
+  form.InputState().KeyGuard = c.keyGuard;
+  form.InputState().ClickPending = c.click;
+  form.InputState().WheelUpPending = c.wheelUp;
+  form.InputState().WheelDownPending = c.wheelDown;
+  form.RunState().SkipActive = c.skip;
+  form.RunState().AutoMode = 1;
+  host.MenuChecked[MenuItem::N4] = true;
+  form.InputState().CheckKey();
+  EXPECT_EQ(form.InputState().CtrlKey, c.ctrl);
+  EXPECT_EQ(form.InputState().ReturnKey, c.ret);
+  EXPECT_EQ(form.InputState().SpaceKey, c.space);
+  EXPECT_EQ(form.InputState().UpKey, c.up);
+  EXPECT_EQ(form.InputState().DownKey, c.down);
   const bool any = c.ctrl || c.ret || c.space || c.up || c.down;
-  EXPECT_EQ(form.AutoMode, any ? 0 : 1);
-  EXPECT_EQ(host.MenuChecked["N4"], !any);
-  EXPECT_EQ(form.ClickPending + form.WheelUpPending + form.WheelDownPending, 0);
+  EXPECT_EQ(form.RunState().AutoMode, any ? 0 : 1);
+  EXPECT_EQ(host.MenuChecked[MenuItem::N4], !any);
+  EXPECT_EQ(form.InputState().ClickPending + form.InputState().WheelUpPending + form.InputState().WheelDownPending, 0);
 }
 
 const std::set<HostKey> kAllKeys = {HostKey::Ctrl, HostKey::Return, HostKey::Space, HostKey::Up,
@@ -131,25 +132,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameLoopTest, KeyGuardCountsDownToZero) {
-  form.EngineState = state::kHalt;
-  form.KeyGuard = 2;
+  form.RunState().EngineState = state::kHalt;
+  form.InputState().KeyGuard = 2;
   form.DXTimer1Timer();
-  EXPECT_EQ(form.KeyGuard, 1);
+  EXPECT_EQ(form.InputState().KeyGuard, 1);
   form.DXTimer1Timer();
   form.DXTimer1Timer();
-  EXPECT_EQ(form.KeyGuard, 0);
+  EXPECT_EQ(form.InputState().KeyGuard, 0);
 }
 
 TEST_F(FrameLoopTest, LeftClickEndsSkippingOtherButtonsDoNothing) {
-  form.SkipActive = 1;
-  form.ReadSkipMode = 1;
+  form.RunState().SkipActive = 1;
+  form.RunState().ReadSkipMode = 1;
   form.FormMouseDown(false);
-  EXPECT_EQ(form.ClickPending, 0);
-  EXPECT_EQ(form.SkipActive, 1);
+  EXPECT_EQ(form.InputState().ClickPending, 0);
+  EXPECT_EQ(form.RunState().SkipActive, 1);
   form.FormMouseDown(true);
-  EXPECT_EQ(form.ClickPending, 1);
-  EXPECT_EQ(form.SkipActive, 0);
-  EXPECT_EQ(form.ReadSkipMode, 0);
+  EXPECT_EQ(form.InputState().ClickPending, 1);
+  EXPECT_EQ(form.RunState().SkipActive, 0);
+  EXPECT_EQ(form.RunState().ReadSkipMode, 0);
 }
 
 TEST_F(FrameLoopTest, DelayPumpsAtLeastOnceAndWaitsPastTheDeadline) {
@@ -162,7 +163,7 @@ TEST_F(FrameLoopTest, DelayPumpsAtLeastOnceAndWaitsPastTheDeadline) {
   for (const Case& c : {Case{0, 1, 10}, Case{10, 2, 20}, Case{25, 3, 30}}) {
     const int pumps = host.MessagePumps;
     const uint32_t start = host.Now;
-    form.Delay(c.ms);
+    Delay(host, host, form.RunState(), c.ms);
     EXPECT_EQ(host.MessagePumps - pumps, c.pumps) << c.ms;
     EXPECT_EQ(host.Now - start, c.slept) << c.ms;
   }
@@ -172,22 +173,22 @@ TEST_F(FrameLoopTest, CloseQueryAsksAndOnlyOkCloses) {
   form.DXTimer1Timer();
   host.QueryAnswers = {false};
   EXPECT_FALSE(form.FormCloseQuery());
-  EXPECT_EQ(form.QueryResult, 0);
+  EXPECT_EQ(form.QueryForm().QueryResult, 0);
   EXPECT_TRUE(host.FrameTimer);
   ASSERT_EQ(host.Queries.size(), 1u);
   EXPECT_EQ(host.Queries[0], "ゲームを終了しますか？");
 
   host.QueryAnswers = {true};
   EXPECT_TRUE(form.FormCloseQuery());
-  EXPECT_EQ(form.QueryResult, 1);
+  EXPECT_EQ(form.QueryForm().QueryResult, 1);
   EXPECT_FALSE(host.FrameTimer);
 }
 
 TEST_F(FrameLoopTest, CloseDuringATickEndsItWithoutDispatch) {
-  form.EngineState = state::kInitGame;
+  form.RunState().EngineState = state::kInitGame;
   host.PendingEvents.push_back([&] { form.FormClose(); });
   form.DXTimer1Timer();
-  EXPECT_EQ(form.EngineState, state::kInitGame);
+  EXPECT_EQ(form.RunState().EngineState, state::kInitGame);
   EXPECT_FALSE(host.FrameTimer);
 }
 

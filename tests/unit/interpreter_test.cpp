@@ -3,7 +3,7 @@
 #include <cstring>
 #include <functional>
 
-#include "core/form1.h"
+#include "form/form1.h"
 #include "support/case_name.h"
 #include "support/script_fixture.h"
 #include "support/temp_dir.h"
@@ -34,8 +34,8 @@ class InterpreterTest : public ::testing::Test {
     WriteScriptGame(dir.path(), scripts);
     form.FormCreate();
     ASSERT_TRUE(host.Errors.empty()) << host.Errors.front();
-    form.EngineState = state::kTaskScript;
-    form.ScriptPos() = -1;
+    form.RunState().EngineState = state::kTaskScript;
+    form.Records().ScriptPos() = -1;
   }
   void Start(const Script& one) { Start(ScriptSet{{1, one}}); }
 
@@ -59,7 +59,7 @@ class OperandTest : public InterpreterTest, public ::testing::WithParamInterface
 TEST_P(OperandTest, Resolves) {
   Start(Script{GetParam().instr, Halt(), Label("YES"), Instr(kAssign, 0x01, 500, 1), Halt()});
   GetParam().setup(form);
-  form.TaskScript();
+  form.ScriptRunner().TaskScript();
   GetParam().check(form);
 }
 
@@ -71,93 +71,93 @@ INSTANTIATE_TEST_SUITE_P(
         // 0x611 with 0x05 compares GameVar[A] with GameVar[B].
         OperandCase{"JumpComparesGameVars", Instr(0x611, 0x05, 10, 11, kYes.C, kYes.D),
                     [](TForm1& f) {
-                      f.SetGameVar(10, 7);
-                      f.SetGameVar(11, 7);
+                      f.Records().SetGameVar(10, 7);
+                      f.Records().SetGameVar(11, 7);
                     },
-                    [](TForm1& f) { EXPECT_EQ(f.GameVar(500), 1); }},
+                    [](TForm1& f) { EXPECT_EQ(f.Records().GameVar(500), 1); }},
         OperandCase{"JumpComparesGameVarsUnequal", Instr(0x611, 0x05, 10, 11, kYes.C, kYes.D),
                     [](TForm1& f) {
-                      f.SetGameVar(10, 7);
-                      f.SetGameVar(11, 8);
-                      f.SetSysVar(10, 8);  // must not be consulted
+                      f.Records().SetGameVar(10, 7);
+                      f.Records().SetGameVar(11, 8);
+                      f.Records().SetSysVar(10, 8);  // must not be consulted
                     },
-                    [](TForm1& f) { EXPECT_EQ(f.GameVar(500), 0); }},
+                    [](TForm1& f) { EXPECT_EQ(f.Records().GameVar(500), 0); }},
         // Both bits on A: SysVar[GameVar[A]].
         OperandCase{"BackgroundThroughBothArrays", Instr(0x101, 0x03, 5),
                     [](TForm1& f) {
-                      f.SetGameVar(5, 20);
-                      f.SetSysVar(20, 77);
-                      f.SetSysVar(5, 99);
+                      f.Records().SetGameVar(5, 20);
+                      f.Records().SetSysVar(20, 77);
+                      f.Records().SetSysVar(5, 99);
                     },
-                    [](TForm1& f) { EXPECT_EQ(f.GameState.BgNo, 77); }},
+                    [](TForm1& f) { EXPECT_EQ(f.Records().GameState.BgNo, 77); }},
         // C and D from variables, sign-extended to 32 bits.
         OperandCase{"MessageNumberFromSysVarOfGameVar", Instr(0x301, 0x30, 0, 0, 9),
                     [](TForm1& f) {
-                      f.SetGameVar(9, 3);
-                      f.SetSysVar(3, 300);
+                      f.Records().SetGameVar(9, 3);
+                      f.Records().SetSysVar(3, 300);
                     },
-                    [](TForm1& f) { EXPECT_EQ(f.GameState.CurMsgNo, 300); }},
+                    [](TForm1& f) { EXPECT_EQ(f.Records().GameState.CurMsgNo, 300); }},
         // 0x501 with 0x0F: GameVar[B] wins over SysVar[B] and lands in both arrays.
         OperandCase{"AssignAllBits", Instr(kAssign, 0x0F, 3, 4),
                     [](TForm1& f) {
-                      f.SetGameVar(4, 11);
-                      f.SetSysVar(4, 22);
+                      f.Records().SetGameVar(4, 11);
+                      f.Records().SetSysVar(4, 22);
                     },
                     [](TForm1& f) {
-                      EXPECT_EQ(f.GameVar(3), 11);
-                      EXPECT_EQ(f.SysVar(3), 11);
+                      EXPECT_EQ(f.Records().GameVar(3), 11);
+                      EXPECT_EQ(f.Records().SysVar(3), 11);
                     }},
         OperandCase{"AssignFromSysVar", Instr(kAssign, 0x09, 3, 4),
-                    [](TForm1& f) { f.SetSysVar(4, 22); },
-                    [](TForm1& f) { EXPECT_EQ(f.GameVar(3), 22); }},
+                    [](TForm1& f) { f.Records().SetSysVar(4, 22); },
+                    [](TForm1& f) { EXPECT_EQ(f.Records().GameVar(3), 22); }},
         OperandCase{"AssignLiteralToSysVar", Instr(kAssign, 0x02, 3, -9), [](TForm1&) {},
                     [](TForm1& f) {
-                      EXPECT_EQ(f.SysVar(3), -9);
-                      EXPECT_EQ(f.GameVar(3), 0);
+                      EXPECT_EQ(f.Records().SysVar(3), -9);
+                      EXPECT_EQ(f.Records().GameVar(3), 0);
                     }},
         // 0x502 with 0x03: SysVar[A] + B into both arrays.
         OperandCase{"AddFromSysVarIntoBoth", Instr(kAdd, 0x03, 6, 5),
                     [](TForm1& f) {
-                      f.SetGameVar(6, 100);
-                      f.SetSysVar(6, 1000);
+                      f.Records().SetGameVar(6, 100);
+                      f.Records().SetSysVar(6, 1000);
                     },
                     [](TForm1& f) {
-                      EXPECT_EQ(f.GameVar(6), 1005);
-                      EXPECT_EQ(f.SysVar(6), 1005);
+                      EXPECT_EQ(f.Records().GameVar(6), 1005);
+                      EXPECT_EQ(f.Records().SysVar(6), 1005);
                     }},
         // The arithmetic opcodes are not resolved first: A is the variable itself.
         OperandCase{"ArithmeticIndexIsRaw", Instr(kAdd, 0x01, 6, 1),
-                    [](TForm1& f) { f.SetGameVar(6, 40); },
+                    [](TForm1& f) { f.Records().SetGameVar(6, 40); },
                     [](TForm1& f) {
-                      EXPECT_EQ(f.GameVar(6), 41);
-                      EXPECT_EQ(f.GameVar(40), 0);
+                      EXPECT_EQ(f.Records().GameVar(6), 41);
+                      EXPECT_EQ(f.Records().GameVar(40), 0);
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InterpreterTest, StoresWithNoTargetBitChangeNothing) {
   Start(Script{Instr(kAssign, 0x04, 3, 4), Instr(kAdd, 0x04, 3, 4), Instr(0x505, 0x00, 3, 0),
                Halt()});
-  form.SetGameVar(3, 1);
-  form.SetGameVar(4, 2);
-  const GameStateRecord game = form.GameState;
-  const SystemStateRecord sys = form.SystemState;
-  form.TaskScript();
-  EXPECT_EQ(std::memcmp(form.GameState.GameVar, game.GameVar, sizeof game.GameVar), 0);
-  EXPECT_EQ(std::memcmp(&form.SystemState, &sys, sizeof sys), 0);
+  form.Records().SetGameVar(3, 1);
+  form.Records().SetGameVar(4, 2);
+  const GameStateRecord game = form.Records().GameState;
+  const SystemStateRecord sys = form.Records().SystemState;
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(std::memcmp(form.Records().GameState.GameVar, game.GameVar, sizeof game.GameVar), 0);
+  EXPECT_EQ(std::memcmp(&form.Records().SystemState, &sys, sizeof sys), 0);
 }
 
 TEST_F(InterpreterTest, VariableIndexesOutOfRangeReadZeroAndWriteNowhere) {
   Start(Script{Instr(kAssign, 0x03, 0, 7), Instr(kAssign, 0x03, 513, 7),
                Instr(kAssign, 0x03, -1, 7), Instr(kAdd, 0x05, 1, 600), Instr(0x101, 0x01, 32767),
                Halt()});
-  const GameStateRecord game = form.GameState;
-  const SystemStateRecord sys = form.SystemState;
-  form.TaskScript();
-  EXPECT_EQ(form.EngineState, state::kHalt);
-  EXPECT_EQ(std::memcmp(&form.SystemState, &sys, sizeof sys), 0);
+  const GameStateRecord game = form.Records().GameState;
+  const SystemStateRecord sys = form.Records().SystemState;
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
+  EXPECT_EQ(std::memcmp(&form.Records().SystemState, &sys, sizeof sys), 0);
   GameStateRecord expected = game;
   expected.CallStack[0].Pos = 5;
-  EXPECT_EQ(std::memcmp(&form.GameState, &expected, sizeof expected), 0);
+  EXPECT_EQ(std::memcmp(&form.Records().GameState, &expected, sizeof expected), 0);
 }
 
 // ---- arithmetic
@@ -193,11 +193,11 @@ TEST_F(InterpreterTest, ArithmeticTable) {
   s.push_back(Halt());
   Start(s);
   for (size_t i = 0; i < std::size(cases); ++i)
-    form.SetGameVar(static_cast<int>(i) + 1, cases[i].left);
-  form.TaskScript();
+    form.Records().SetGameVar(static_cast<int>(i) + 1, cases[i].left);
+  form.ScriptRunner().TaskScript();
   for (size_t i = 0; i < std::size(cases); ++i) {
     const ArithCase& c = cases[i];
-    EXPECT_EQ(form.GameVar(static_cast<int>(i) + 1), c.expected)
+    EXPECT_EQ(form.Records().GameVar(static_cast<int>(i) + 1), c.expected)
         << std::hex << "op 0x" << c.op << std::dec << " " << c.left << ", " << c.right;
   }
 }
@@ -206,15 +206,15 @@ TEST_F(InterpreterTest, RightOperandFromVariables) {
   // 0x0D: both B bits; GameVar[B] wins.
   Start(Script{Instr(kAdd, 0x05, 1, 10), Instr(0x503, 0x09, 2, 10), Instr(kMul, 0x0D, 3, 10),
                Halt()});
-  form.SetGameVar(10, 4);
-  form.SetSysVar(10, 6);
-  form.SetGameVar(1, 1);
-  form.SetGameVar(2, 1);
-  form.SetGameVar(3, 2);
-  form.TaskScript();
-  EXPECT_EQ(form.GameVar(1), 5);
-  EXPECT_EQ(form.GameVar(2), -5);
-  EXPECT_EQ(form.GameVar(3), 8);
+  form.Records().SetGameVar(10, 4);
+  form.Records().SetSysVar(10, 6);
+  form.Records().SetGameVar(1, 1);
+  form.Records().SetGameVar(2, 1);
+  form.Records().SetGameVar(3, 2);
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.Records().GameVar(1), 5);
+  EXPECT_EQ(form.Records().GameVar(2), -5);
+  EXPECT_EQ(form.Records().GameVar(3), 8);
 }
 
 TEST_F(InterpreterTest, RandomAdvancesEvenWhenNothingIsStored) {
@@ -222,13 +222,13 @@ TEST_F(InterpreterTest, RandomAdvancesEvenWhenNothingIsStored) {
   // discarded and the fourth comes from a variable.
   Start(Script{Instr(0x507, 0x01, 1, 100), Instr(0x507, 0x00, 1, 100), Instr(0x507, 0x03, 2, 100),
                Instr(0x507, 0x05, 3, 4), Halt()});
-  form.SetGameVar(1, 55);
-  form.SetGameVar(4, 100);
-  form.TaskScript();
-  EXPECT_EQ(form.GameVar(1), 0);
-  EXPECT_EQ(form.GameVar(2), 86);
-  EXPECT_EQ(form.SysVar(2), 86);
-  EXPECT_EQ(form.GameVar(3), 20);
+  form.Records().SetGameVar(1, 55);
+  form.Records().SetGameVar(4, 100);
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.Records().GameVar(1), 0);
+  EXPECT_EQ(form.Records().GameVar(2), 86);
+  EXPECT_EQ(form.Records().SysVar(2), 86);
+  EXPECT_EQ(form.Records().GameVar(3), 20);
 }
 
 // ---- jumps and calls
@@ -261,17 +261,17 @@ TEST_F(InterpreterTest, ComparisonTableForJumpsAndCalls) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     const int32_t base = static_cast<int32_t>(4 * i);
-    form.ScriptPos() = base - 1;
-    form.GameState.CallDepth = 1;
-    form.EngineState = state::kTaskScript;
-    form.TaskScript();
+    form.Records().ScriptPos() = base - 1;
+    form.Records().GameState.CallDepth = 1;
+    form.RunState().EngineState = state::kTaskScript;
+    form.ScriptRunner().TaskScript();
     SCOPED_TRACE(::testing::Message()
                  << std::hex << "op 0x" << c.op << std::dec << " " << c.a << " vs " << c.b);
-    EXPECT_EQ(form.ScriptPos(), c.holds ? base + 3 : base + 1);
+    EXPECT_EQ(form.Records().ScriptPos(), c.holds ? base + 3 : base + 1);
     const bool pushed = c.op > 0x640 && c.holds;
-    EXPECT_EQ(form.GameState.CallDepth, pushed ? 2 : 1);
+    EXPECT_EQ(form.Records().GameState.CallDepth, pushed ? 2 : 1);
     if (pushed) {
-      EXPECT_EQ(form.GameState.CallStack[1].Pos, base);
+      EXPECT_EQ(form.Records().GameState.CallStack[1].Pos, base);
     }
   }
 }
@@ -280,10 +280,10 @@ TEST_F(InterpreterTest, MissingLabelLandsOnRecordOne) {
   // Record 0 runs once; every jump to the missing name resumes at record 1.
   Start(Script{Instr(kAdd, 0x01, 1, 1), Instr(kAdd, 0x01, 2, 1),
                ToLabel(0x613, "NOWHERE", 0x01, 2, 3), Halt()});
-  form.TaskScript();
-  EXPECT_EQ(form.GameVar(1), 1);
-  EXPECT_EQ(form.GameVar(2), 3);
-  EXPECT_EQ(form.EngineState, state::kHalt);
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.Records().GameVar(1), 1);
+  EXPECT_EQ(form.Records().GameVar(2), 3);
+  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
 }
 
 TEST_F(InterpreterTest, DuplicateLabelTakesTheFirst) {
@@ -292,8 +292,8 @@ TEST_F(InterpreterTest, DuplicateLabelTakesTheFirst) {
               {Halt(), Label("DUP")},
               Mark(1, 2),
               {Halt()}}));
-  form.TaskScript();
-  EXPECT_EQ(form.GameVar(1), 1);
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.Records().GameVar(1), 1);
 }
 
 TEST_F(InterpreterTest, StaleLabelBehindAShorterScriptIsFound) {
@@ -307,19 +307,19 @@ TEST_F(InterpreterTest, StaleLabelBehindAShorterScriptIsFound) {
   Start({{1, {ToLabel(0x621, "START", 0, 2)}},
          {2, two},
          {3, {Label("START"), ToLabel(0x601, "OLD"), End()}}});
-  form.TaskScript();
-  EXPECT_EQ(form.CurScript(), 3);
-  EXPECT_EQ(form.GameVar(7), 5);
-  EXPECT_EQ(form.GameState.CallDepth, 1);  // a change pushes nothing
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.Records().CurScript(), 3);
+  EXPECT_EQ(form.Records().GameVar(7), 5);
+  EXPECT_EQ(form.Records().GameState.CallDepth, 1);  // a change pushes nothing
 }
 
 TEST_F(InterpreterTest, ChangeToMissingScriptSearchesTheOldOne) {
   Start(Join({{ToLabel(0x621, "HERE", 0, 9), Halt(), Label("HERE")}, Mark(1, 4), {Halt()}}));
-  form.TaskScript();
+  form.ScriptRunner().TaskScript();
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], "Script Read Error No.9");
-  EXPECT_EQ(form.CurScript(), 1);
-  EXPECT_EQ(form.GameVar(1), 4);
+  EXPECT_EQ(form.Records().CurScript(), 1);
+  EXPECT_EQ(form.Records().GameVar(1), 4);
 }
 
 TEST_F(InterpreterTest, NestedCallsReturnInOrder) {
@@ -330,42 +330,42 @@ TEST_F(InterpreterTest, NestedCallsReturnInOrder) {
               {Instr(0x661), Label("B")},
               Mark(1, 3),
               {Instr(0x661)}}));
-  form.TaskScript();
-  EXPECT_EQ(form.GameVar(1), 321);
-  EXPECT_EQ(form.GameState.CallDepth, 1);
-  EXPECT_EQ(form.EngineState, state::kHalt);
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.Records().GameVar(1), 321);
+  EXPECT_EQ(form.Records().GameState.CallDepth, 1);
+  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
 }
 
 TEST_F(InterpreterTest, ReturnWithoutCallRepeatsTheLastReturnPoint) {
   Start(Script{ToLabel(0x631, "SUB"), Instr(kAdd, 0x01, 2, 1), ToLabel(0x616, "DONE", 0x01, 2, 2),
                Instr(0x661), Label("SUB"), Instr(kAdd, 0x01, 3, 1), Instr(0x661), Label("DONE"),
                Halt()});
-  form.TaskScript();
-  EXPECT_EQ(form.GameVar(2), 2);  // the bare return resumed after the call again
-  EXPECT_EQ(form.GameVar(3), 1);
-  EXPECT_EQ(form.GameState.CallDepth, 1);
-  EXPECT_EQ(form.ScriptPos(), 8);
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.Records().GameVar(2), 2);  // the bare return resumed after the call again
+  EXPECT_EQ(form.Records().GameVar(3), 1);
+  EXPECT_EQ(form.Records().GameState.CallDepth, 1);
+  EXPECT_EQ(form.Records().ScriptPos(), 8);
 }
 
 TEST_F(InterpreterTest, CallIntoAnotherScriptReturnsToTheCaller) {
   Start({{1, {ToLabel(0x651, "ENTRY", 0, 2), Instr(kAssign, 0x01, 5, 9), Halt()}},
          {2, {End(), Label("ENTRY"), Instr(kAssign, 0x01, 6, 4), Instr(0x661)}}});
-  form.TaskScript();
-  EXPECT_EQ(form.CurScript(), 1);
-  EXPECT_EQ(form.GameVar(6), 4);
-  EXPECT_EQ(form.GameVar(5), 9);
-  EXPECT_EQ(form.ScriptPos(), 2);
-  EXPECT_EQ(form.GameState.CallDepth, 1);
-  EXPECT_EQ(form.GameState.CallStack[1].ScriptNo, 1);
-  EXPECT_EQ(form.GameState.CallStack[1].Pos, 0);
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.Records().CurScript(), 1);
+  EXPECT_EQ(form.Records().GameVar(6), 4);
+  EXPECT_EQ(form.Records().GameVar(5), 9);
+  EXPECT_EQ(form.Records().ScriptPos(), 2);
+  EXPECT_EQ(form.Records().GameState.CallDepth, 1);
+  EXPECT_EQ(form.Records().GameState.CallStack[1].ScriptNo, 1);
+  EXPECT_EQ(form.Records().GameState.CallStack[1].Pos, 0);
 }
 
 TEST_F(InterpreterTest, ScriptNumberOfAChangeFromAVariable) {
   Start({{1, {ToLabel(0x621, "GO", 0x01, 12)}}, {2, {Label("GO"), Halt()}}});
-  form.SetGameVar(12, 2);
-  form.TaskScript();
-  EXPECT_EQ(form.CurScript(), 2);
-  EXPECT_EQ(form.EngineState, state::kHalt);
+  form.Records().SetGameVar(12, 2);
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.Records().CurScript(), 2);
+  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
 }
 
 TEST_F(InterpreterTest, ComputedJumpMatchesRawLabelFields) {
@@ -374,47 +374,47 @@ TEST_F(InterpreterTest, ComputedJumpMatchesRawLabelFields) {
               {Halt(), Instr(0x7E01, 0, 0, 0, -1, 7)},
               Mark(1, 2),
               {Halt()}}));
-  form.SetGameVar(21, 7);
-  form.SetGameVar(20, 3);
-  form.TaskScript();
-  EXPECT_EQ(form.GameVar(1), 1);
+  form.Records().SetGameVar(21, 7);
+  form.Records().SetGameVar(20, 3);
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.Records().GameVar(1), 1);
 
   // A negative variable is sign-extended before the search.
-  form.SetGameVar(20, -1);
-  form.SetGameVar(1, 0);
-  form.ScriptPos() = -1;
-  form.EngineState = state::kTaskScript;
-  form.TaskScript();
-  EXPECT_EQ(form.GameVar(1), 2);
+  form.Records().SetGameVar(20, -1);
+  form.Records().SetGameVar(1, 0);
+  form.Records().ScriptPos() = -1;
+  form.RunState().EngineState = state::kTaskScript;
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.Records().GameVar(1), 2);
 }
 
 TEST_F(InterpreterTest, EndOfScriptRestartsAtRecordZeroNextTick) {
   Start(Script{Instr(kAdd, 0x01, 1, 1), End()});
   form.DXTimer1Timer();
-  EXPECT_EQ(form.GameVar(1), 1);
-  EXPECT_EQ(form.ScriptPos(), -1);
-  EXPECT_EQ(form.EngineState, state::kTaskScript);
+  EXPECT_EQ(form.Records().GameVar(1), 1);
+  EXPECT_EQ(form.Records().ScriptPos(), -1);
+  EXPECT_EQ(form.RunState().EngineState, state::kTaskScript);
   form.DXTimer1Timer();
-  EXPECT_EQ(form.GameVar(1), 2);
+  EXPECT_EQ(form.Records().GameVar(1), 2);
 }
 
 TEST_F(InterpreterTest, EndlessLoopYieldsAndGoesOnNextTick) {
   Start(Script{Label("LOOP"), Instr(kAdd, 0x01, 1, 1), ToLabel(0x601, "LOOP")});
-  form.TaskScript();
+  form.ScriptRunner().TaskScript();
   // Two instructions a round: the label is jumped over.
-  const int32_t rounds = static_cast<int32_t>(TForm1::kMaxInstrPerTick / 2);
-  EXPECT_EQ(form.GameVar(1), static_cast<int16_t>(rounds));
-  EXPECT_EQ(form.EngineState, state::kTaskScript);
-  form.TaskScript();
-  EXPECT_EQ(form.GameVar(1), static_cast<int16_t>(2 * rounds));
+  const int32_t rounds = static_cast<int32_t>(ScriptRunner::kMaxInstrPerTick / 2);
+  EXPECT_EQ(form.Records().GameVar(1), static_cast<int16_t>(rounds));
+  EXPECT_EQ(form.RunState().EngineState, state::kTaskScript);
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.Records().GameVar(1), static_cast<int16_t>(2 * rounds));
 }
 
 TEST_F(InterpreterTest, RunningOffTheBufferRestartsTheScript) {
   Start(Script{Instr(kAdd, 0x01, 1, 1)});  // no end instruction; zero records behind it
-  form.TaskScript();
-  EXPECT_EQ(form.GameVar(1), 1);
-  EXPECT_EQ(form.ScriptPos(), -1);
-  EXPECT_EQ(form.EngineState, state::kTaskScript);
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.Records().GameVar(1), 1);
+  EXPECT_EQ(form.Records().ScriptPos(), -1);
+  EXPECT_EQ(form.RunState().EngineState, state::kTaskScript);
 }
 
 // ---- instructions that hand over to other states
@@ -437,28 +437,28 @@ TEST_F(InterpreterTest, ScreenUpdateModes) {
     TForm1 f(h, d.path());
     WriteScriptGame(d.path(), {{1, {Instr(0x201, 0, c.a, c.b), Halt()}}});
     f.FormCreate();
-    f.EngineState = state::kTaskScript;
-    f.FxDuration = -1;
-    f.NextState = 77;
+    f.RunState().EngineState = state::kTaskScript;
+    f.Transition().FxDuration = -1;
+    f.RunState().NextState = 77;
     // The scene is composed from the layers; the floating window shows the
     // message window image.
-    f.BgBmp.Fill(0x5A);
-    f.MsgWinBmp.Fill(0x33);
+    f.Surfaces().BgBmp.Fill(0x5A);
+    f.Surfaces().MsgWinBmp.Fill(0x33);
     h.Now = 4321;
-    f.TaskScript();
+    f.ScriptRunner().TaskScript();
     SCOPED_TRACE(::testing::Message() << "A " << c.a << " B " << c.b);
-    EXPECT_EQ(f.ScriptPos(), 0);  // returned after the update
-    EXPECT_EQ(f.EngineState, c.state);
-    EXPECT_EQ(f.FxDuration, c.duration);
+    EXPECT_EQ(f.Records().ScriptPos(), 0);  // returned after the update
+    EXPECT_EQ(f.RunState().EngineState, c.state);
+    EXPECT_EQ(f.Transition().FxDuration, c.duration);
     if (c.state == state::kDispEffect) {
-      EXPECT_EQ(f.NextState, 0);
-      EXPECT_EQ(f.FxStartTick, 4321u);
-      EXPECT_EQ(f.FxFrame, 0);
+      EXPECT_EQ(f.RunState().NextState, 0);
+      EXPECT_EQ(f.Transition().FxStartTick, 4321u);
+      EXPECT_EQ(f.Transition().FxFrame, 0);
     }
-    EXPECT_EQ(f.CompBmp.Row(240)[300], 0x5A);  // composed in every mode
+    EXPECT_EQ(f.Surfaces().CompBmp.Row(240)[300], 0x5A);  // composed in every mode
     EXPECT_EQ(h.MainImage.Row(240)[300] == 0x5A, c.cut);
-    EXPECT_EQ(f.ScreenBmp.Row(240)[300] == 0x5A, c.cut);
-    EXPECT_EQ(h.FloatImage.Row(60)[30], f.FloatMsgBmp.Row(60)[30]);
+    EXPECT_EQ(f.Surfaces().ScreenBmp.Row(240)[300] == 0x5A, c.cut);
+    EXPECT_EQ(h.FloatImage.Row(60)[30], f.Surfaces().FloatMsgBmp.Row(60)[30]);
     EXPECT_EQ(h.FloatImage.Row(60)[30], 0x33);
   }
 }
@@ -471,23 +471,23 @@ TEST_F(InterpreterTest, MessageAndChoiceSetTheirState) {
       TForm1 f(h, d.path());
       WriteScriptGame(d.path(), {{1, {Instr(op, 0, 0, 0, msg), Halt()}}});
       f.FormCreate();
-      f.EngineState = state::kTaskScript;
-      f.LogCursor = 9;
-      f.LogView = 1;
-      f.RevealCol = 5;
-      f.RevealLine = 2;
-      f.ClickPending = 1;
-      f.TaskScript();
+      f.RunState().EngineState = state::kTaskScript;
+      f.MessageLog().LogCursor = 9;
+      f.MessageLog().LogView = 1;
+      f.MessageWindow().RevealCol = 5;
+      f.MessageWindow().RevealLine = 2;
+      f.InputState().ClickPending = 1;
+      f.ScriptRunner().TaskScript();
       SCOPED_TRACE(::testing::Message() << std::hex << op << std::dec << " " << msg);
-      EXPECT_EQ(f.EngineState, op == 0x301 ? state::kDispMessage : state::kDispSelect);
-      EXPECT_EQ(f.GameState.CurMsgNo, msg);
-      EXPECT_EQ(f.LogCursor, 1);
-      EXPECT_EQ(f.LogView, 0);
-      EXPECT_EQ(f.MsgWinVisible, 1);
-      EXPECT_EQ(f.RevealCol, 0);
-      EXPECT_EQ(f.RevealLine, 0);
-      EXPECT_EQ(f.ClickPending, 0);
-      EXPECT_EQ(f.ScriptPos(), 0);
+      EXPECT_EQ(f.RunState().EngineState, op == 0x301 ? state::kDispMessage : state::kDispSelect);
+      EXPECT_EQ(f.Records().GameState.CurMsgNo, msg);
+      EXPECT_EQ(f.MessageLog().LogCursor, 1);
+      EXPECT_EQ(f.MessageLog().LogView, 0);
+      EXPECT_EQ(f.MessageWindow().MsgWinVisible, 1);
+      EXPECT_EQ(f.MessageWindow().RevealCol, 0);
+      EXPECT_EQ(f.MessageWindow().RevealLine, 0);
+      EXPECT_EQ(f.InputState().ClickPending, 0);
+      EXPECT_EQ(f.Records().ScriptPos(), 0);
     }
   }
 }
@@ -506,58 +506,58 @@ TEST_F(InterpreterTest, CharacterPlacement) {
   }
   Start(s);
   for (const Case& c : cases) {
-    form.GameState.CharaPlace = 55;
-    form.GameState.Chara1No = form.GameState.Chara2No = -1;
-    form.EngineState = state::kTaskScript;
-    form.TaskScript();
-    EXPECT_EQ(form.GameState.CharaPlace, c.place) << c.op << " " << c.b;
-    EXPECT_EQ(c.op == 0x111 ? form.GameState.Chara1No : form.GameState.Chara2No, 12);
-    EXPECT_EQ(c.op == 0x111 ? form.GameState.Chara2No : form.GameState.Chara1No, -1);
+    form.Records().GameState.CharaPlace = 55;
+    form.Records().GameState.Chara1No = form.Records().GameState.Chara2No = -1;
+    form.RunState().EngineState = state::kTaskScript;
+    form.ScriptRunner().TaskScript();
+    EXPECT_EQ(form.Records().GameState.CharaPlace, c.place) << c.op << " " << c.b;
+    EXPECT_EQ(c.op == 0x111 ? form.Records().GameState.Chara1No : form.Records().GameState.Chara2No, 12);
+    EXPECT_EQ(c.op == 0x111 ? form.Records().GameState.Chara2No : form.Records().GameState.Chara1No, -1);
   }
 }
 
 TEST_F(InterpreterTest, WaitSleepsOnlyForNonNegativeTimes) {
   Start(Script{Instr(0x701, 0, -5), Instr(kAdd, 0x01, 1, 1), Halt(), Instr(0x701, 0, 50), Halt()});
   const uint64_t slept = host.SleptMs;
-  form.TaskScript();
+  form.ScriptRunner().TaskScript();
   EXPECT_EQ(host.SleptMs, slept);
-  EXPECT_EQ(form.GameVar(1), 1);
-  form.EngineState = state::kTaskScript;
-  form.TaskScript();
+  EXPECT_EQ(form.Records().GameVar(1), 1);
+  form.RunState().EngineState = state::kTaskScript;
+  form.ScriptRunner().TaskScript();
   EXPECT_GE(host.SleptMs, slept + 50);
-  EXPECT_EQ(form.EngineState, state::kHalt);
+  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
 }
 
 TEST_F(InterpreterTest, StateChangedDuringAWaitStopsTheScript) {
   Start(Script{Instr(0x701, 0, 30), Instr(0x301, 0, 0, 0, 5), Halt()});
-  host.PendingEvents.push_back([this] { form.EngineState = state::kRestoreGame; });
-  form.TaskScript();
-  EXPECT_EQ(form.EngineState, state::kRestoreGame);
-  EXPECT_EQ(form.ScriptPos(), 0);
-  EXPECT_EQ(form.GameState.CurMsgNo, 0);
+  host.PendingEvents.push_back([this] { form.RunState().EngineState = state::kRestoreGame; });
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.RunState().EngineState, state::kRestoreGame);
+  EXPECT_EQ(form.Records().ScriptPos(), 0);
+  EXPECT_EQ(form.Records().GameState.CurMsgNo, 0);
 }
 
 TEST_F(InterpreterTest, TitleMenuClearsTheGameButNotTheSystem) {
   Start(Script{Instr(0x999), Instr(0x7001), Halt()});
-  for (int i = 1; i <= 512; ++i) form.SetGameVar(i, i);
-  form.SetSysVar(8, 80);
-  form.SystemState.GraphicSeen[3] = 1;
-  form.SystemState.KidokuBits[7] = 0x10;
-  form.GameState.CallDepth = 4;
-  form.InGame = 1;
-  form.LogCursor = 6;
+  for (int i = 1; i <= 512; ++i) form.Records().SetGameVar(i, i);
+  form.Records().SetSysVar(8, 80);
+  form.Records().SystemState.GraphicSeen[3] = 1;
+  form.Records().SystemState.KidokuBits[7] = 0x10;
+  form.Records().GameState.CallDepth = 4;
+  form.RunState().InGame = 1;
+  form.MessageLog().LogCursor = 6;
   host.FloatVisible = true;
-  form.TaskScript();
-  EXPECT_EQ(form.EngineState, state::kDispTitleMenu);
-  EXPECT_EQ(form.ScriptPos(), 1);
-  for (int i = 1; i <= 512; ++i) ASSERT_EQ(form.GameVar(i), 0) << i;
-  EXPECT_EQ(form.SysVar(8), 80);
-  EXPECT_EQ(form.SystemState.GraphicSeen[3], 1);
-  EXPECT_EQ(form.SystemState.KidokuBits[7], 0x10);
-  EXPECT_EQ(form.GameState.CallDepth, 1);
-  EXPECT_EQ(form.InGame, 0);
-  EXPECT_EQ(form.LogCursor, 1);
-  EXPECT_EQ(host.AttachedMenu, HostMenu::None);
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.RunState().EngineState, state::kDispTitleMenu);
+  EXPECT_EQ(form.Records().ScriptPos(), 1);
+  for (int i = 1; i <= 512; ++i) ASSERT_EQ(form.Records().GameVar(i), 0) << i;
+  EXPECT_EQ(form.Records().SysVar(8), 80);
+  EXPECT_EQ(form.Records().SystemState.GraphicSeen[3], 1);
+  EXPECT_EQ(form.Records().SystemState.KidokuBits[7], 0x10);
+  EXPECT_EQ(form.Records().GameState.CallDepth, 1);
+  EXPECT_EQ(form.RunState().InGame, 0);
+  EXPECT_EQ(form.MessageLog().LogCursor, 1);
+  EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
   EXPECT_FALSE(host.FloatVisible);
 }
 
@@ -565,16 +565,16 @@ TEST_F(InterpreterTest, SwitchesUnknownOpcodesAndHalt) {
   Start(Script{Instr(0x7C01, 0, 3), Instr(0x7C03, 0x01, 2), Instr(0x508, 0x01, 1, 5),
                Instr(0x1234, 0x01, 1, 1), Instr(0x7C01, 0, 0), Instr(0x7101),
                Instr(kAdd, 0x01, 1, 1)});
-  form.SetGameVar(2, -1);
-  form.GameState.ScriptSwitch1 = 1;
-  form.TaskScript();
-  EXPECT_EQ(form.GameState.ScriptSwitch1, 0);
-  EXPECT_EQ(form.GameState.FxSkippable, 1);
-  EXPECT_EQ(form.GameVar(1), 0);
-  EXPECT_EQ(form.EngineState, state::kHalt);
-  EXPECT_EQ(form.ScriptPos(), 5);
+  form.Records().SetGameVar(2, -1);
+  form.Records().GameState.ScriptSwitch1 = 1;
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.Records().GameState.ScriptSwitch1, 0);
+  EXPECT_EQ(form.Records().GameState.FxSkippable, 1);
+  EXPECT_EQ(form.Records().GameVar(1), 0);
+  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form.Records().ScriptPos(), 5);
   form.DXTimer1Timer();  // the halt state has no handler
-  EXPECT_EQ(form.ScriptPos(), 5);
+  EXPECT_EQ(form.Records().ScriptPos(), 5);
 }
 
 struct ReplayCase {
@@ -587,19 +587,19 @@ class ReplayEndTest : public InterpreterTest, public ::testing::WithParamInterfa
 
 TEST_P(ReplayEndTest, ReturnsToTheSceneAlbum) {
   Start({{1, {Halt()}}, {2, {Instr(kAdd, 0x01, 1, 1), GetParam().last}}});
-  ASSERT_EQ(form.ReadScript(2), TForm1::ScriptLoad::Loaded);
-  form.SceneReplay = 1;
-  form.ReplayReturnPos = 42;
-  form.GameState.CallDepth = 3;
-  form.MsgWinBmp.Fill(0x21);
+  ASSERT_EQ(form.ScriptRunner().ReadScript(2), ScriptRunner::ScriptLoad::Loaded);
+  form.RunState().SceneReplay = 1;
+  form.RunState().ReplayReturnPos = 42;
+  form.Records().GameState.CallDepth = 3;
+  form.Surfaces().MsgWinBmp.Fill(0x21);
   host.FloatVisible = true;
-  form.TaskScript();
-  EXPECT_EQ(form.GameVar(1), 1);
-  EXPECT_EQ(form.CurScript(), 1);
-  EXPECT_EQ(form.ScriptPos(), 42);
-  EXPECT_EQ(form.SceneReplay, 0);
-  EXPECT_EQ(form.GameState.CallDepth, 3);  // no pop
-  EXPECT_EQ(form.EngineState, state::kDispSceneAlbum);
+  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form.Records().GameVar(1), 1);
+  EXPECT_EQ(form.Records().CurScript(), 1);
+  EXPECT_EQ(form.Records().ScriptPos(), 42);
+  EXPECT_EQ(form.RunState().SceneReplay, 0);
+  EXPECT_EQ(form.Records().GameState.CallDepth, 3);  // no pop
+  EXPECT_EQ(form.RunState().EngineState, state::kDispSceneAlbum);
   EXPECT_FALSE(host.FloatVisible);
   EXPECT_EQ(host.FloatImage.Row(10)[10] == 0x21, GetParam().drawsFloat);
 }
@@ -613,12 +613,12 @@ TEST_F(InterpreterTest, ArchiveGoneDuringAChangeStopsTheGame) {
   Start({{1, {ToLabel(0x621, "X", 0, 2), Instr(kAdd, 0x01, 1, 1), Halt()}},
          {2, {Label("X"), Halt()}}});
   std::filesystem::remove(dir / "SCR.ifx");
-  form.TaskScript();
+  form.ScriptRunner().TaskScript();
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], "ファイルが見つかりません");
-  EXPECT_EQ(form.EngineState, state::kHalt);
-  EXPECT_EQ(form.CurScript(), 1);
-  EXPECT_EQ(form.GameVar(1), 0);
+  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form.Records().CurScript(), 1);
+  EXPECT_EQ(form.Records().GameVar(1), 0);
 }
 
 }  // namespace
@@ -658,13 +658,13 @@ TEST_F(InterpreterTest, RandomScriptsStayInsideTheirRecords) {
     for (int tick = 0; tick < 10; ++tick) {
       // Through the tick: pictures and messages that do not exist end it
       // with an error box, as they would in play.
-      f.EngineState = state::kTaskScript;
+      f.RunState().EngineState = state::kTaskScript;
       f.DXTimer1Timer();
-      ASSERT_GE(f.ScriptPos(), -1) << round;
-      ASSERT_LT(f.ScriptPos(), kMaxScriptRecords) << round;
-      ASSERT_GE(f.GameState.CallDepth, 1) << round;
-      ASSERT_LE(f.GameState.CallDepth, kCallStackSize) << round;
-      f.SceneReplay = 0;
+      ASSERT_GE(f.Records().ScriptPos(), -1) << round;
+      ASSERT_LT(f.Records().ScriptPos(), kMaxScriptRecords) << round;
+      ASSERT_GE(f.Records().GameState.CallDepth, 1) << round;
+      ASSERT_LE(f.Records().GameState.CallDepth, kCallStackSize) << round;
+      f.RunState().SceneReplay = 0;
     }
   }
 }

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "presentation/pixel_kernels.h"
+#include "graphics/pixel_kernels.h"
 
 namespace torvane {
 namespace {

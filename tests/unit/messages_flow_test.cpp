@@ -7,7 +7,7 @@
 #include <fstream>
 #include <memory>
 
-#include "core/form1.h"
+#include "form/form1.h"
 #include "core/formats/message_file.h"
 #include "project.h"
 #include "support/grp_fixture.h"
@@ -56,9 +56,9 @@ class MessageGame : public ::testing::Test {
     ASSERT_TRUE(host.Errors.empty()) << host.Errors[0];
     ASSERT_TRUE(host.SoundTimer);
     // Backgrounds whose every byte differs, so misplaced copies show.
-    form->MsgBaseBmp = PatternPicture(640, 120, 3);
-    form->MsgWinBmp = PatternPicture(640, 120, 4);
-    form->CompBmp = PatternPicture(640, 480, 5);
+    form->Surfaces().MsgBaseBmp = PatternPicture(640, 120, 3);
+    form->Surfaces().MsgWinBmp = PatternPicture(640, 120, 4);
+    form->Surfaces().CompBmp = PatternPicture(640, 480, 5);
   }
   void Start(const std::string& script, const std::string& messages = "") {
     Build(script, messages);
@@ -72,7 +72,7 @@ class MessageGame : public ::testing::Test {
   int TickUntil(int32_t st, int limit = 400) {
     for (int i = 1; i <= limit; ++i) {
       Tick();
-      if (form->EngineState == st) return i;
+      if (form->RunState().EngineState == st) return i;
     }
     return -1;
   }
@@ -87,9 +87,9 @@ class MessageGame : public ::testing::Test {
   // The message window as the renderer must have drawn `lines` over `base`.
   Surface Expected(const Surface& base, const std::vector<std::u16string>& lines, TextColor color) {
     Surface s = base;
-    form->MsgFont.Color = color;
+    form->MessageWindow().MsgFont.Color = color;
     for (size_t i = 0; i < lines.size(); ++i) {
-      DrawSmoothTextRef(s, 32, 25 * static_cast<int>(i + 1) - 15, ToAnsi(lines[i]), form->MsgFont);
+      DrawSmoothTextRef(s, 32, 25 * static_cast<int>(i + 1) - 15, ToAnsi(lines[i]), form->MessageWindow().MsgFont);
     }
     return s;
   }
@@ -111,26 +111,26 @@ TEST_F(MessageGame, PageIsDrawnAtItsLinePositionsOnBothWindows) {
   Start("halt\n", "@1\n今日は晴れ。\nＡＢＣ abc\n■\n四行目です\n");
   if (HasFatalFailure()) return;
   const std::vector<std::u16string> lines = {u"今日は晴れ。", u"ＡＢＣ abc", u"■", u"四行目です"};
-  form->CreateMessage(1);
-  EXPECT_EQ(form->MsgLineCount, 4);
-  EXPECT_EQ(std::vector<int>(form->MsgLineLen + 1, form->MsgLineLen + 5),
+  form->MessageWindow().CreateMessage(1);
+  EXPECT_EQ(form->MessageWindow().MsgLineCount, 4);
+  EXPECT_EQ(std::vector<int>(form->MessageWindow().MsgLineLen + 1, form->MessageWindow().MsgLineLen + 5),
             (std::vector<int>{6, 7, 1, 5}));
-  EXPECT_TRUE(SameBytes(form->MsgBmp, Expected(form->MsgBaseBmp, lines, kTextWhite)));
-  EXPECT_TRUE(SameBytes(form->FloatMsgBmp, Expected(form->MsgWinBmp, lines, kTextWhite)));
-  EXPECT_TRUE(form->CheckKidoku(1));
+  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, Expected(form->Surfaces().MsgBaseBmp, lines, kTextWhite)));
+  EXPECT_TRUE(SameBytes(form->Surfaces().FloatMsgBmp, Expected(form->Surfaces().MsgWinBmp, lines, kTextWhite)));
+  EXPECT_TRUE(form->Records().CheckKidoku(1));
   // Line 3's square fills its cell at (32, 60).
   Surface black(640, 120, PixelFormat::Bgr24);
-  form->MsgBaseBmp = black;
-  form->CreateMessage(1);
-  EXPECT_EQ(form->MsgBmp.Row(60 + 12)[(32 + 12) * 3], 254);
-  EXPECT_EQ(form->MsgBmp.Row(60 - 1)[(32 + 12) * 3], 0);
+  form->Surfaces().MsgBaseBmp = black;
+  form->MessageWindow().CreateMessage(1);
+  EXPECT_EQ(form->Surfaces().MsgBmp.Row(60 + 12)[(32 + 12) * 3], 254);
+  EXPECT_EQ(form->Surfaces().MsgBmp.Row(60 - 1)[(32 + 12) * 3], 0);
 
   // Shown again from the log: silver, read flag kept.
-  form->LogView = 1;
-  form->MsgBaseBmp = PatternPicture(640, 120, 9);
-  form->CreateMessage(1);
-  EXPECT_TRUE(SameBytes(form->MsgBmp, Expected(form->MsgBaseBmp, lines, kTextSilver)));
-  EXPECT_TRUE(form->CheckKidoku(1));
+  form->MessageLog().LogView = 1;
+  form->Surfaces().MsgBaseBmp = PatternPicture(640, 120, 9);
+  form->MessageWindow().CreateMessage(1);
+  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, Expected(form->Surfaces().MsgBaseBmp, lines, kTextSilver)));
+  EXPECT_TRUE(form->Records().CheckKidoku(1));
 }
 
 TEST_F(MessageGame, LinesAreCutAt27UnitsAndEmptyLinesStillCount) {
@@ -142,26 +142,26 @@ TEST_F(MessageGame, LinesAreCutAt27UnitsAndEmptyLinesStillCount) {
                  WriteMessageFile({{1, {longLine, u"", u"x\U0001F600é"}}, {2, {}}, {3, {u"前"}}}));
   Launch();
   if (HasFatalFailure()) return;
-  form->CreateMessage(1);
-  EXPECT_EQ(form->MsgLineCount, 3);
-  EXPECT_EQ(std::vector<int>(form->MsgLineLen + 1, form->MsgLineLen + 5),
+  form->MessageWindow().CreateMessage(1);
+  EXPECT_EQ(form->MessageWindow().MsgLineCount, 3);
+  EXPECT_EQ(std::vector<int>(form->MessageWindow().MsgLineLen + 1, form->MessageWindow().MsgLineLen + 5),
             (std::vector<int>{27, 0, 4, 0}));
   // What CP932 lacks is drawn as "?".
   EXPECT_TRUE(SameBytes(
-      form->MsgBmp, Expected(form->MsgBaseBmp, {longLine.substr(0, 27), u"", u"x??"}, kTextWhite)));
+      form->Surfaces().MsgBmp, Expected(form->Surfaces().MsgBaseBmp, {longLine.substr(0, 27), u"", u"x??"}, kTextWhite)));
 
-  form->CreateMessage(2);  // a page of no lines
-  EXPECT_EQ(form->MsgLineCount, 0);
-  EXPECT_TRUE(SameBytes(form->MsgBmp, form->MsgBaseBmp));
+  form->MessageWindow().CreateMessage(2);  // a page of no lines
+  EXPECT_EQ(form->MessageWindow().MsgLineCount, 0);
+  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, form->Surfaces().MsgBaseBmp));
 
-  form->CreateMessage(3);
-  std::memset(form->SystemState.KidokuBits, 0, sizeof form->SystemState.KidokuBits);
-  form->CreateMessage(0);  // no text; the line lengths of page 3 stay
-  EXPECT_TRUE(SameBytes(form->MsgBmp, form->MsgBaseBmp));
-  EXPECT_TRUE(SameBytes(form->FloatMsgBmp, form->MsgWinBmp));
-  EXPECT_EQ(form->MsgLineCount, 1);
-  EXPECT_EQ(form->MsgLineLen[1], 1);
-  EXPECT_EQ(form->SystemState.KidokuBits[0], 1);
+  form->MessageWindow().CreateMessage(3);
+  std::memset(form->Records().SystemState.KidokuBits, 0, sizeof form->Records().SystemState.KidokuBits);
+  form->MessageWindow().CreateMessage(0);  // no text; the line lengths of page 3 stay
+  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, form->Surfaces().MsgBaseBmp));
+  EXPECT_TRUE(SameBytes(form->Surfaces().FloatMsgBmp, form->Surfaces().MsgWinBmp));
+  EXPECT_EQ(form->MessageWindow().MsgLineCount, 1);
+  EXPECT_EQ(form->MessageWindow().MsgLineLen[1], 1);
+  EXPECT_EQ(form->Records().SystemState.KidokuBits[0], 1);
 }
 
 TEST_F(MessageGame, BadIndexDataStopsWithAnErrorNamingTheMessage) {
@@ -196,7 +196,7 @@ TEST_F(MessageGame, BadIndexDataStopsWithAnErrorNamingTheMessage) {
         << host.Errors[0];
     EXPECT_NE(host.Errors[0].find(c.reason), std::string::npos) << host.Errors[0];
     EXPECT_FALSE(host.FrameTimer);  // the game stops here
-    EXPECT_LE(form->MsgLineCount, 4);
+    EXPECT_LE(form->MessageWindow().MsgLineCount, 4);
   }
 }
 
@@ -206,7 +206,7 @@ TEST_F(MessageGame, TypewriterRevealsOneCellPerTickLineByLine) {
   Start("msg 1\nhalt\n", "@1\nあいう\n\\\nえ\n");
   if (HasFatalFailure()) return;
   ASSERT_EQ(TickUntil(state::kDispMessage), 2);  // InitGame, then the instruction
-  const Surface& msg = form->MsgBmp;
+  const Surface& msg = form->Surfaces().MsgBmp;
   struct Cell {
     int col, line;
   } order[] = {{1, 1}, {2, 1}, {3, 1}, {1, 2}, {1, 3}};
@@ -214,20 +214,20 @@ TEST_F(MessageGame, TypewriterRevealsOneCellPerTickLineByLine) {
     Tick();
     for (size_t m = 0; m < std::size(order); ++m) {
       const int x = 32 + 24 * (order[m].col - 1), y = 25 * order[m].line - 15;
-      const Surface& want = m <= k ? msg : form->MsgBaseBmp;
+      const Surface& want = m <= k ? msg : form->Surfaces().MsgBaseBmp;
       EXPECT_TRUE(SameRect(host.MainImage, x, y + 360, want, x, y, 24, 24))
           << "tick " << k << " cell " << m;
     }
-    EXPECT_TRUE(SameRect(form->FloatScreenBmp, 32, 10, form->FloatMsgBmp, 32, 10, 24, 24));
-    EXPECT_EQ(form->EngineState,
+    EXPECT_TRUE(SameRect(form->Surfaces().FloatScreenBmp, 32, 10, form->Surfaces().FloatMsgBmp, 32, 10, 24, 24));
+    EXPECT_EQ(form->RunState().EngineState,
               k + 1 < std::size(order) ? state::kDispMessage : state::kWaitMessage);
-    EXPECT_EQ(host.AttachedMenu, HostMenu::None);  // no menu during the reveal
+    EXPECT_EQ(host.AttachedMenu, PopupMenu::None);  // no menu during the reveal
   }
   // The wait marker never shows while revealing; the menu comes with the wait.
   Tick();
-  EXPECT_EQ(host.AttachedMenu, HostMenu::Game);
+  EXPECT_EQ(host.AttachedMenu, PopupMenu::Game);
   Tick(50);
-  EXPECT_EQ(form->EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
 }
 
 TEST_F(MessageGame, ClickCompletesThePageWithoutAdvancing) {
@@ -237,18 +237,18 @@ TEST_F(MessageGame, ClickCompletesThePageWithoutAdvancing) {
   Tick(2);
   Click();
   Tick();
-  EXPECT_EQ(form->EngineState, state::kWaitMessage);
-  EXPECT_TRUE(SameBytes(MainStrip(), form->MsgBmp));
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_TRUE(SameBytes(MainStrip(), form->Surfaces().MsgBmp));
   Tick(30);
-  EXPECT_EQ(form->EngineState, state::kWaitMessage);
-  EXPECT_EQ(form->GameVar(5), 0);
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->Records().GameVar(5), 0);
   Click();
   Tick();
-  EXPECT_EQ(form->EngineState, state::kTaskScript);
-  EXPECT_EQ(host.AttachedMenu, HostMenu::None);
+  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
   Tick();
-  EXPECT_EQ(form->GameVar(5), 1);
-  EXPECT_EQ(form->GameState.CurMsgNo, 2);
+  EXPECT_EQ(form->Records().GameVar(5), 1);
+  EXPECT_EQ(form->Records().GameState.CurMsgNo, 2);
 }
 
 TEST_F(MessageGame, HoldingReturnAdvancesEveryTenOrElevenTicks) {
@@ -262,11 +262,11 @@ TEST_F(MessageGame, HoldingReturnAdvancesEveryTenOrElevenTicks) {
   ASSERT_EQ(TickUntil(state::kDispMessage), 2);
   host.HeldKeys.insert(HostKey::Return);
   std::vector<int> shownAt;
-  int last = form->GameState.CurMsgNo;
+  int last = form->Records().GameState.CurMsgNo;
   for (int tick = 0; tick < 80; ++tick) {
     Tick();
-    if (form->GameState.CurMsgNo != last) {
-      last = form->GameState.CurMsgNo;
+    if (form->Records().GameState.CurMsgNo != last) {
+      last = form->Records().GameState.CurMsgNo;
       shownAt.push_back(tick);
     }
   }
@@ -283,23 +283,23 @@ TEST_F(MessageGame, ReadSkipPassesReadPagesAndStopsAtUnreadOnes) {
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   form->N3Click();  // skips the unread page on screen at once
   ASSERT_EQ(TickUntil(state::kWaitMessage), 3);
-  EXPECT_EQ(form->GameState.CurMsgNo, 2);
-  EXPECT_EQ(form->SkipActive, 0);  // unread: stops
+  EXPECT_EQ(form->Records().GameState.CurMsgNo, 2);
+  EXPECT_EQ(form->RunState().SkipActive, 0);  // unread: stops
   Tick(20);
-  EXPECT_EQ(form->EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
   // Return (a key, unlike a click, leaves the mode on) goes past page 2; the
   // read page 1 takes three ticks and page 3, unread, stops again.
   host.HeldKeys.insert(HostKey::Return);
   Tick();
   host.HeldKeys.erase(HostKey::Return);
   Tick(3);
-  EXPECT_EQ(form->GameState.CurMsgNo, 1);
-  EXPECT_EQ(form->EngineState, state::kTaskScript);
+  EXPECT_EQ(form->Records().GameState.CurMsgNo, 1);
+  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
   Tick();
-  EXPECT_EQ(form->GameState.CurMsgNo, 3);
+  EXPECT_EQ(form->Records().GameState.CurMsgNo, 3);
   Tick(20);
-  EXPECT_EQ(form->EngineState, state::kWaitMessage);
-  EXPECT_EQ(form->ReadSkipMode, 1);
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().ReadSkipMode, 1);
 }
 
 TEST_F(MessageGame, HiddenWindowIgnoresInputUntilSpace) {
@@ -308,9 +308,9 @@ TEST_F(MessageGame, HiddenWindowIgnoresInputUntilSpace) {
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   Tick(12);
   Press(HostKey::Space);
-  EXPECT_EQ(form->MsgWinVisible, 0);
-  EXPECT_TRUE(SameBytes(host.MainImage, form->CompBmp));
-  form->SystemState.AutoWaitSec = 1;
+  EXPECT_EQ(form->MessageWindow().MsgWinVisible, 0);
+  EXPECT_TRUE(SameBytes(host.MainImage, form->Surfaces().CompBmp));
+  form->Records().SystemState.AutoWaitSec = 1;
   form->N4Click();
   Tick(12);
   Click();
@@ -318,18 +318,18 @@ TEST_F(MessageGame, HiddenWindowIgnoresInputUntilSpace) {
   host.HeldKeys.insert(HostKey::Ctrl);
   Tick(5);
   host.HeldKeys.erase(HostKey::Ctrl);
-  form->AutoMode = 1;  // the keys switched it off
-  form->AutoTimer = 5000;
+  form->RunState().AutoMode = 1;  // the keys switched it off
+  form->RunState().AutoTimer = 5000;
   Tick(3);
-  EXPECT_EQ(form->EngineState, state::kWaitMessage);
-  EXPECT_TRUE(SameBytes(host.MainImage, form->CompBmp));
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_TRUE(SameBytes(host.MainImage, form->Surfaces().CompBmp));
   // Space shows it again; the next tick draws it, and a due auto-advance fires.
   Press(HostKey::Space);
-  EXPECT_EQ(form->MsgWinVisible, 1);
-  form->AutoMode = 1;
+  EXPECT_EQ(form->MessageWindow().MsgWinVisible, 1);
+  form->RunState().AutoMode = 1;
   Tick();
-  EXPECT_TRUE(SameRect(form->ScreenBmp, 0, 360, form->MsgBmp, 0, 0, 640, 120));
-  EXPECT_EQ(form->EngineState, state::kTaskScript);
+  EXPECT_TRUE(SameRect(form->Surfaces().ScreenBmp, 0, 360, form->Surfaces().MsgBmp, 0, 0, 640, 120));
+  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
 }
 
 TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
@@ -338,9 +338,9 @@ TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
     host = testing::TestHost();
     Start("msg 1\nset g5 1\nhalt\n", "@1\nじどう\n");
     if (HasFatalFailure()) return;
-    form->SystemState.AutoWaitSec = static_cast<int16_t>(seconds);
+    form->Records().SystemState.AutoWaitSec = static_cast<int16_t>(seconds);
     form->N4Click();
-    EXPECT_TRUE(host.MenuChecked["N4"]);
+    EXPECT_TRUE(host.MenuChecked[MenuItem::N4]);
     ASSERT_GT(TickUntil(state::kWaitMessage), 0);
     const uint32_t complete = host.Now;
     ASSERT_GT(TickUntil(state::kTaskScript, 2000), 0);
@@ -353,14 +353,14 @@ TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
   host = testing::TestHost();
   Start("msg 1\nset g5 1\nhalt\n", "@1\nこえ\n");
   if (HasFatalFailure()) return;
-  form->SystemState.AutoWaitSec = 1;
+  form->Records().SystemState.AutoWaitSec = 1;
   form->N4Click();
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   for (int beat = 0; beat < 30; ++beat) {
     Tick(10);
-    form->AutoTimer = 0;
+    form->RunState().AutoTimer = 0;
   }
-  EXPECT_EQ(form->EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
   const uint32_t silent = host.Now;
   ASSERT_GT(TickUntil(state::kTaskScript, 2000), 0);
   EXPECT_GE(host.Now - silent, 900u);
@@ -371,11 +371,11 @@ TEST_F(MessageGame, WaitMarkerCyclesFromThePartsSheetWithItsTransparentColour) {
   Start("msg 1\nhalt\n", "@1\nまつ\n");
   if (HasFatalFailure()) return;
   // Four frames: a colour per frame with a transparent bottom row colour.
-  form->PartsBmp.Fill(0);
+  form->Surfaces().PartsBmp.Fill(0);
   for (int k = 0; k < 4; ++k) {
     for (int y = 0; y < 24; ++y) {
       for (int x = 0; x < 24; ++x) {
-        uint8_t* p = form->PartsBmp.Row(y) + (24 * k + x) * 3;
+        uint8_t* p = form->Surfaces().PartsBmp.Row(y) + (24 * k + x) * 3;
         const bool clear = y == 23 || x < 12;
         p[0] = clear ? 9 : static_cast<uint8_t>(50 * k + 10);
         p[1] = clear ? 9 : 1;
@@ -386,18 +386,18 @@ TEST_F(MessageGame, WaitMarkerCyclesFromThePartsSheetWithItsTransparentColour) {
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   for (int i = 0; i < 6; ++i) {
     Tick();
-    const int k = form->AnimTick % 4;
+    const int k = form->RunState().AnimTick % 4;
     const uint8_t* solid = host.MainImage.Row(445 + 5) + (584 + 20) * 3;
     EXPECT_EQ(solid[0], 50 * k + 10);
-    EXPECT_TRUE(SameRect(host.MainImage, 584, 445, form->MsgBmp, 584, 85, 12, 24));
+    EXPECT_TRUE(SameRect(host.MainImage, 584, 445, form->Surfaces().MsgBmp, 584, 85, 12, 24));
     Tick(10);  // one beat of the sound timer
   }
   // Not in log view.
   host.PendingEvents.push_back([this] { form->FormMouseWheelUp(); });
   Tick();
-  EXPECT_EQ(form->LogView, 1);
+  EXPECT_EQ(form->MessageLog().LogView, 1);
   Tick();
-  EXPECT_TRUE(SameRect(host.MainImage, 584, 445, form->MsgBmp, 584, 85, 24, 24));
+  EXPECT_TRUE(SameRect(host.MainImage, 584, 445, form->Surfaces().MsgBmp, 584, 85, 24, 24));
 }
 
 // ---------------------------------------------------------------- choices
@@ -417,24 +417,24 @@ TEST_F(MessageGame, ChoiceRowsHitTestAtTheirEdgesAndFollowTheMouse) {
     Tick();
     for (int k = 1; k <= 4; ++k) {
       const int top = 25 * k - 15;
-      const Surface& want = k == c.row ? form->SelectHiBmp : form->MsgBmp;
+      const Surface& want = k == c.row ? form->Surfaces().SelectHiBmp : form->Surfaces().MsgBmp;
       EXPECT_TRUE(SameRect(host.MainImage, 0, top + 360, want, 0, top, 640, 24))
           << c.x << "," << c.y << " row " << k;
     }
-    EXPECT_EQ(form->EngineState, state::kWaitSelect);
+    EXPECT_EQ(form->RunState().EngineState, state::kWaitSelect);
   }
   // Return outside every row does nothing; a click on row 4 chooses 4.
   host.CursorMain = {100, 470};
   Press(HostKey::Return);
-  EXPECT_EQ(form->EngineState, state::kWaitSelect);
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitSelect);
   host.CursorMain = {608, 469};
   Click();
   Tick();
-  EXPECT_EQ(form->EngineState, state::kTaskScript);
-  EXPECT_EQ(form->GameVar(1), 4);
-  EXPECT_EQ(host.AttachedMenu, HostMenu::None);
+  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->Records().GameVar(1), 4);
+  EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
   Tick();
-  EXPECT_EQ(form->SysVar(7), 4);
+  EXPECT_EQ(form->Records().SysVar(7), 4);
 }
 
 TEST_F(MessageGame, RowsBeyondTheChoicesNeverLightAndSkipEndsAtAChoice) {
@@ -444,39 +444,39 @@ TEST_F(MessageGame, RowsBeyondTheChoicesNeverLightAndSkipEndsAtAChoice) {
   form->N2Click();
   ASSERT_GT(TickUntil(state::kWaitSelect), 0);
   Tick();
-  EXPECT_EQ(form->SkipActive, 0);
+  EXPECT_EQ(form->RunState().SkipActive, 0);
   EXPECT_TRUE(
-      SameBytes(form->SelectHiBmp, Expected(form->MsgBaseBmp, {u"はい", u"いいえ"}, kTextLime)));
-  EXPECT_TRUE(SameBytes(form->MsgBmp, Expected(form->MsgBaseBmp, {u"はい", u"いいえ"}, kTextGray)));
-  EXPECT_FALSE(form->CheckKidoku(1));  // choices are never marked read
+      SameBytes(form->Surfaces().SelectHiBmp, Expected(form->Surfaces().MsgBaseBmp, {u"はい", u"いいえ"}, kTextLime)));
+  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, Expected(form->Surfaces().MsgBaseBmp, {u"はい", u"いいえ"}, kTextGray)));
+  EXPECT_FALSE(form->Records().CheckKidoku(1));  // choices are never marked read
   host.CursorMain = {100, 425};        // row 3
   Click();
   Tick();
-  EXPECT_EQ(form->EngineState, state::kWaitSelect);
-  EXPECT_TRUE(SameRect(host.MainImage, 0, 420, form->MsgBmp, 0, 60, 640, 24));
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitSelect);
+  EXPECT_TRUE(SameRect(host.MainImage, 0, 420, form->Surfaces().MsgBmp, 0, 60, 640, 24));
   host.CursorMain = {100, 400};
   Tick(10);  // Return is held back for ten ticks after the list came up
   Press(HostKey::Return);
-  EXPECT_EQ(form->EngineState, state::kTaskScript);
-  EXPECT_EQ(form->GameVar(1), 2);
+  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->Records().GameVar(1), 2);
 }
 
 TEST_F(MessageGame, FloatingChoicesFollowOnlyTheFloatingCursor) {
   Start("select 1\nhalt\n", "@1\nはい\nいいえ\n");
   if (HasFatalFailure()) return;
-  form->SystemState.FloatMode = 1;
+  form->Records().SystemState.FloatMode = 1;
   ASSERT_GT(TickUntil(state::kWaitSelect), 0);
   Tick(10);
   host.CursorMain = {100, 380};  // row 1 of the main window: not looked at
   host.CursorFloat = {100, 40};  // row 2 of the floating window
   Tick();
-  EXPECT_TRUE(SameBytes(host.MainImage, form->CompBmp));  // the bare scene
-  EXPECT_TRUE(SameRect(host.FloatImage, 0, 35, form->FloatSelectHiBmp, 0, 35, 640, 24));
-  EXPECT_TRUE(SameRect(host.FloatImage, 0, 10, form->FloatMsgBmp, 0, 10, 640, 24));
+  EXPECT_TRUE(SameBytes(host.MainImage, form->Surfaces().CompBmp));  // the bare scene
+  EXPECT_TRUE(SameRect(host.FloatImage, 0, 35, form->Surfaces().FloatSelectHiBmp, 0, 35, 640, 24));
+  EXPECT_TRUE(SameRect(host.FloatImage, 0, 10, form->Surfaces().FloatMsgBmp, 0, 10, 640, 24));
   Click();
   Tick();
-  EXPECT_EQ(form->EngineState, state::kTaskScript);
-  EXPECT_EQ(form->GameVar(1), 2);
+  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->Records().GameVar(1), 2);
 }
 
 // ---------------------------------------------------------------- log
@@ -490,10 +490,10 @@ TEST_F(MessageGame, LogReachesSixteenPagesAndStopsAtBothEnds) {
   Start(script + "halt\n", messages);
   if (HasFatalFailure()) return;
   host.HeldKeys.insert(HostKey::Ctrl);
-  for (int i = 0; i < 200 && form->GameState.CurMsgNo != 25; ++i) Tick();
+  for (int i = 0; i < 200 && form->Records().GameState.CurMsgNo != 25; ++i) Tick();
   host.HeldKeys.erase(HostKey::Ctrl);
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
-  const Surface current = form->MsgBmp;
+  const Surface current = form->Surfaces().MsgBmp;
 
   const auto wheel = [this](bool up, int times) {
     for (int i = 0; i < times; ++i) {
@@ -503,42 +503,42 @@ TEST_F(MessageGame, LogReachesSixteenPagesAndStopsAtBothEnds) {
     }
   };
   wheel(true, 20);
-  EXPECT_EQ(form->LogCursor, 16);
-  EXPECT_EQ(form->LogView, 1);
-  EXPECT_TRUE(SameBytes(form->MsgBmp, Expected(form->MsgBaseBmp, {u"ページ10"}, kTextSilver)));
+  EXPECT_EQ(form->MessageLog().LogCursor, 16);
+  EXPECT_EQ(form->MessageLog().LogView, 1);
+  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, Expected(form->Surfaces().MsgBaseBmp, {u"ページ10"}, kTextSilver)));
   wheel(false, 20);
-  EXPECT_EQ(form->LogCursor, 1);
-  EXPECT_EQ(form->LogView, 1);  // the current page, in silver
-  EXPECT_TRUE(SameBytes(form->MsgBmp, Expected(form->MsgBaseBmp, {u"ページ25"}, kTextSilver)));
-  EXPECT_EQ(form->EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->MessageLog().LogCursor, 1);
+  EXPECT_EQ(form->MessageLog().LogView, 1);  // the current page, in silver
+  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, Expected(form->Surfaces().MsgBaseBmp, {u"ページ25"}, kTextSilver)));
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
 
   // A click leaves log view without advancing; the next one advances.
   Click();
   Tick();
-  EXPECT_EQ(form->LogView, 0);
-  EXPECT_TRUE(SameBytes(form->MsgBmp, current));
-  EXPECT_EQ(form->EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->MessageLog().LogView, 0);
+  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, current));
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
   Click();
   Tick();
-  EXPECT_EQ(form->EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
 }
 
 TEST_F(MessageGame, LogWithFewPagesStopsAtTheOldestAndClearEmptiesIt) {
   Start("msg 1\nmsg 0\nmsg 2\nselect 3\nclearlog\nhalt\n", "@1\nいち\n@2\nに\n@3\na\nb\n");
   if (HasFatalFailure()) return;
   host.HeldKeys.insert(HostKey::Ctrl);
-  for (int i = 0; i < 50 && form->GameState.CurMsgNo != 2; ++i) Tick();
+  for (int i = 0; i < 50 && form->Records().GameState.CurMsgNo != 2; ++i) Tick();
   host.HeldKeys.erase(HostKey::Ctrl);
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
-  EXPECT_EQ(std::vector<int>(form->MsgLog + 1, form->MsgLog + 4), (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(std::vector<int>(form->MessageLog().MsgLog + 1, form->MessageLog().MsgLog + 4), (std::vector<int>{2, 1, 0}));
   for (int i = 0; i < 5; ++i) {
     host.HeldKeys.insert(HostKey::Up);
     Tick();
     host.HeldKeys.erase(HostKey::Up);
     Tick(10);  // the key is held back for ten ticks after each move
   }
-  EXPECT_EQ(form->LogCursor, 2);
-  EXPECT_EQ(form->GameState.CurMsgNo, 2);
+  EXPECT_EQ(form->MessageLog().LogCursor, 2);
+  EXPECT_EQ(form->Records().GameState.CurMsgNo, 2);
   Press(HostKey::Return);
   Tick(10);
   Press(HostKey::Return);
@@ -546,8 +546,8 @@ TEST_F(MessageGame, LogWithFewPagesStopsAtTheOldestAndClearEmptiesIt) {
   host.CursorMain = {100, 380};
   Click();
   ASSERT_GT(TickUntil(state::kHalt), 0);
-  EXPECT_EQ(form->LogCursor, 0);
-  EXPECT_EQ(std::vector<int>(form->MsgLog + 1, form->MsgLog + 3), (std::vector<int>{0, 0}));
+  EXPECT_EQ(form->MessageLog().LogCursor, 0);
+  EXPECT_EQ(std::vector<int>(form->MessageLog().MsgLog + 1, form->MessageLog().MsgLog + 3), (std::vector<int>{0, 0}));
 }
 
 }  // namespace

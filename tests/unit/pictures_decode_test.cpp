@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "presentation/picture_decode.h"
+#include "graphics/picture_decode.h"
 #include "support/grp_fixture.h"
 
 namespace torvane {

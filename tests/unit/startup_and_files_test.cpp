@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/form1.h"
+#include "form/form1.h"
 #include "support/case_name.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
@@ -46,21 +46,21 @@ TEST_F(StartupTest, FreshDirectoryGetsDefaultSystemFileAndBlankSlots) {
 
   EXPECT_EQ(ReadFileBytes(dir / "Save00.dat"), NewSystemFileBytes());
   for (int slot : {1, 7, 10, 30}) {
-    EXPECT_EQ(ReadFileBytes(dir / TForm1::SlotFileName(slot)), BlankSlotBytes()) << slot;
+    EXPECT_EQ(ReadFileBytes(dir / SlotFiles::SlotFileName(slot)), BlankSlotBytes()) << slot;
   }
-  EXPECT_EQ(TForm1::SlotFileName(7), "Save07.dat");
-  EXPECT_EQ(TForm1::SlotFileName(10), "Save10.dat");
+  EXPECT_EQ(SlotFiles::SlotFileName(7), "Save07.dat");
+  EXPECT_EQ(SlotFiles::SlotFileName(10), "Save10.dat");
   EXPECT_FALSE(std::filesystem::exists(dir / "Save31.dat"));
 
-  EXPECT_EQ(form.EngineState, -1);
-  EXPECT_TRUE(form.DXTimer1Enabled);
+  EXPECT_EQ(form.RunState().EngineState, -1);
+  EXPECT_TRUE(form.DXTimer1Enabled());
   EXPECT_TRUE(host.FrameTimer);
   EXPECT_EQ(host.ClientWidth, 640);
   EXPECT_EQ(host.ClientHeight, 480);
-  EXPECT_EQ(host.AttachedMenu, HostMenu::None);
-  EXPECT_EQ(form.SystemState.BgmVolume, 7);
-  EXPECT_EQ(form.ScriptPos(), -1);
-  EXPECT_EQ(form.GameState.CallDepth, 1);
+  EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
+  EXPECT_EQ(form.Records().SystemState.BgmVolume, 7);
+  EXPECT_EQ(form.Records().ScriptPos(), -1);
+  EXPECT_EQ(form.Records().GameState.CallDepth, 1);
 }
 
 TEST_F(StartupTest, ExistingFilesAreReadAndNotTouched) {
@@ -77,8 +77,8 @@ TEST_F(StartupTest, ExistingFilesAreReadAndNotTouched) {
   TForm1 form(host, dir.path());
   form.FormCreate();
   ASSERT_TRUE(host.Errors.empty());
-  EXPECT_EQ(form.SysVar(1), 0x34);
-  EXPECT_EQ(form.SystemState.BgmVolume, 3);
+  EXPECT_EQ(form.Records().SysVar(1), 0x34);
+  EXPECT_EQ(form.Records().SystemState.BgmVolume, 3);
   EXPECT_EQ(ReadFileBytes(dir / "Save04.dat"), slot);
   EXPECT_EQ(ReadFileBytes(dir / "Save05.dat"), BlankSlotBytes());
 
@@ -99,8 +99,8 @@ TEST_F(StartupTest, LongerSystemFileIsReadAndCutBackAtClose) {
   TForm1 form(host, dir.path());
   form.FormCreate();
   ASSERT_TRUE(host.Errors.empty());
-  EXPECT_EQ(form.SystemState.BgmVolume, 2);
-  form.SystemState.BgmVolume = 9;
+  EXPECT_EQ(form.Records().SystemState.BgmVolume, 2);
+  form.Records().SystemState.BgmVolume = 9;
   form.FormClose();
   sys[15570] = 9;
   sys[1024 + 9] = sys[1024 + 10] = 1;  // graphics 10 and 11, loaded at start-up
@@ -110,7 +110,7 @@ TEST_F(StartupTest, LongerSystemFileIsReadAndCutBackAtClose) {
 TEST_F(StartupTest, SystemFileDeletedDuringTheRunIsWrittenAgainAtClose) {
   TForm1 form(host, dir.path());
   form.FormCreate();
-  form.SetSysVar(3, -2);
+  form.Records().SetSysVar(3, -2);
   std::filesystem::remove(dir / "Save00.dat");
   form.FormClose();
   std::vector<uint8_t> bytes = ReadFileBytes(dir / "Save00.dat");
@@ -141,15 +141,15 @@ TEST_P(BadFileTest, StartupStopsWithTheIoErrorText) {
   if (c.readOnly) ::chmod(path.c_str(), 0444);
 
   TForm1 form(host, dir.path());
-  const SystemStateRecord before = form.SystemState;
+  const SystemStateRecord before = form.Records().SystemState;
   form.FormCreate();
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], c.error);
   // The window stays inert: the timer never starts, and the system record
   // was not filled from a partial read.
   EXPECT_FALSE(host.FrameTimer);
-  EXPECT_FALSE(form.DXTimer1Enabled);
-  EXPECT_EQ(std::memcmp(&form.SystemState, &before, sizeof before), 0);
+  EXPECT_FALSE(form.DXTimer1Enabled());
+  EXPECT_EQ(std::memcmp(&form.Records().SystemState, &before, sizeof before), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,7 +181,7 @@ TEST_F(StartupTest, FailedWriteAtCloseKeepsTheOldFileAndReports) {
   TForm1 form(host, dir.path());
   form.FormCreate();
   ::chmod((dir / "Save00.dat").c_str(), 0444);
-  form.SystemState.BgmVolume = 1;
+  form.Records().SystemState.BgmVolume = 1;
   form.FormClose();
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], "ファイルへのアクセスが拒否されました");
@@ -204,12 +204,12 @@ TEST_F(StartupTest, MediaRootIsTheFirstOpticalMediumHoldingTheLauncher) {
                 "/dev/sr1 " + cdB.path().string() + " udf ro 0 0\n";
   TForm1 form(host, dir.path());
   form.FormCreate();
-  EXPECT_EQ(form.MediaRoot, cdB.path());
+  EXPECT_EQ(form.GameFiles().MediaRoot, cdB.path());
 
   TestHost plain;
   TForm1 form2(plain, dir.path());
   form2.FormCreate();
-  EXPECT_EQ(form2.MediaRoot, dir.path());
+  EXPECT_EQ(form2.GameFiles().MediaRoot, dir.path());
 }
 
 class SlotFileTest : public StartupTest {
@@ -223,16 +223,16 @@ class SlotFileTest : public StartupTest {
 };
 
 TEST_F(SlotFileTest, SaveWritesTheLiveRecordByteForByte) {
-  form.GameState.SlotUsed = 1;
-  form.SetGameVar(1, 3);
+  form.Records().GameState.SlotUsed = 1;
+  form.Records().SetGameVar(1, 3);
   const char16_t comment[] = u"十二文字の全角コメント。";
-  std::memcpy(form.GameState.SaveComment, comment, 24);
-  ASSERT_TRUE(form.CreateSaveFile(3).ok());
+  std::memcpy(form.Records().GameState.SaveComment, comment, 24);
+  ASSERT_TRUE(form.SlotFiles().CreateSaveFile(3).ok());
   std::vector<uint8_t> bytes = ReadFileBytes(dir / "Save03.dat");
   ASSERT_EQ(bytes.size(), 1376u);
   EXPECT_EQ(bytes[0], 1);
   EXPECT_EQ(bytes[2], 3);
-  EXPECT_EQ(std::memcmp(bytes.data(), &form.GameState, 1376), 0);
+  EXPECT_EQ(std::memcmp(bytes.data(), &form.Records().GameState, 1376), 0);
   EXPECT_EQ(bytes[1350], 0x41);  // 十 is U+5341
   EXPECT_EQ(bytes[1351], 0x53);
   EXPECT_EQ(bytes[1374], 0);
@@ -240,36 +240,36 @@ TEST_F(SlotFileTest, SaveWritesTheLiveRecordByteForByte) {
 }
 
 TEST_F(SlotFileTest, ReadFillsLiveOrPreviewRecord) {
-  form.GameState.SlotUsed = 1;
-  form.SetGameVar(2, 99);
-  ASSERT_TRUE(form.CreateSaveFile(12).ok());
-  form.GameState = BlankGameState();
+  form.Records().GameState.SlotUsed = 1;
+  form.Records().SetGameVar(2, 99);
+  ASSERT_TRUE(form.SlotFiles().CreateSaveFile(12).ok());
+  form.Records().GameState = BlankGameState();
 
-  ASSERT_TRUE(form.ReadSaveFileW(12).ok());
-  EXPECT_EQ(form.PreviewState.SlotUsed, 1);
-  EXPECT_EQ(form.GameVar(2), 0);  // the live game is not touched
+  ASSERT_TRUE(form.SlotFiles().ReadSaveFileW(12).ok());
+  EXPECT_EQ(form.Records().PreviewState.SlotUsed, 1);
+  EXPECT_EQ(form.Records().GameVar(2), 0);  // the live game is not touched
 
-  ASSERT_TRUE(form.ReadSaveFile(12).ok());
-  EXPECT_EQ(form.GameVar(2), 99);
+  ASSERT_TRUE(form.SlotFiles().ReadSaveFile(12).ok());
+  EXPECT_EQ(form.Records().GameVar(2), 99);
 }
 
 TEST_F(SlotFileTest, ShortOrReadOnlySlotLeavesTheLiveGameUnchanged) {
-  form.SetGameVar(5, 55);
-  const GameStateRecord before = form.GameState;
+  form.Records().SetGameVar(5, 55);
+  const GameStateRecord before = form.Records().GameState;
 
   WriteFileBytes(dir / "Save08.dat", std::vector<uint8_t>(1000, 0x22));
-  IoStatus shortRead = form.ReadSaveFile(8);
+  IoStatus shortRead = form.SlotFiles().ReadSaveFile(8);
   EXPECT_EQ(shortRead.Text(), "ファイルの末尾以降を読み込みました");
 
   ::chmod((dir / "Save09.dat").c_str(), 0444);
-  IoStatus readOnly = form.ReadSaveFile(9);
+  IoStatus readOnly = form.SlotFiles().ReadSaveFile(9);
   EXPECT_EQ(readOnly.Text(), "ファイルへのアクセスが拒否されました");
-  EXPECT_EQ(form.CreateSaveFile(9).Text(), "ファイルへのアクセスが拒否されました");
+  EXPECT_EQ(form.SlotFiles().CreateSaveFile(9).Text(), "ファイルへのアクセスが拒否されました");
 
   std::filesystem::remove(dir / "Save10.dat");
-  EXPECT_EQ(form.ReadSaveFile(10).Text(), "ファイルが見つかりません");
+  EXPECT_EQ(form.SlotFiles().ReadSaveFile(10).Text(), "ファイルが見つかりません");
 
-  EXPECT_EQ(std::memcmp(&form.GameState, &before, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(&form.Records().GameState, &before, sizeof before), 0);
 }
 
 TEST_F(SlotFileTest, LongerSlotFileIsReadAndRewrittenAtExactSize) {
@@ -277,9 +277,9 @@ TEST_F(SlotFileTest, LongerSlotFileIsReadAndRewrittenAtExactSize) {
   longer[2] = 42;
   longer.resize(2000, 0x33);
   WriteFileBytes(dir / "Save02.dat", longer);
-  ASSERT_TRUE(form.ReadSaveFile(2).ok());
-  EXPECT_EQ(form.GameVar(1), 42);
-  ASSERT_TRUE(form.CreateSaveFile(2).ok());
+  ASSERT_TRUE(form.SlotFiles().ReadSaveFile(2).ok());
+  EXPECT_EQ(form.Records().GameVar(1), 42);
+  ASSERT_TRUE(form.SlotFiles().CreateSaveFile(2).ok());
   EXPECT_EQ(ReadFileBytes(dir / "Save02.dat").size(), 1376u);
 }
 
@@ -299,20 +299,20 @@ TEST_F(SlotFileTest, SaveFileTimeTextAndAge) {
                 std::chrono::system_clock::from_time_t(when)));
 
   // An empty slot: text, but no age recorded.
-  form.PreviewState.SlotUsed = 0;
-  form.SlotFileAge[6] = 123;
-  EXPECT_EQ(form.GetSaveFileTime(6), "2003/07/15 09:05");
-  EXPECT_EQ(form.SlotFileAge[6], 123);
+  form.Records().PreviewState.SlotUsed = 0;
+  form.SlotFiles().SlotFileAge[6] = 123;
+  EXPECT_EQ(form.SlotFiles().GetSaveFileTime(6), "2003/07/15 09:05");
+  EXPECT_EQ(form.SlotFiles().SlotFileAge[6], 123);
 
-  form.PreviewState.SlotUsed = 1;
-  form.GetSaveFileTime(6);
+  form.Records().PreviewState.SlotUsed = 1;
+  form.SlotFiles().GetSaveFileTime(6);
   const int32_t date = (2003 - 1980) * 512 + 7 * 32 + 15;
   const int32_t time = 9 * 2048 + 5 * 32 + 15;
-  EXPECT_EQ(form.SlotFileAge[6], (date << 16) | time);
+  EXPECT_EQ(form.SlotFiles().SlotFileAge[6], (date << 16) | time);
 
   std::filesystem::remove(path);
-  EXPECT_EQ(form.GetSaveFileTime(6), std::string(16, ' '));
-  EXPECT_EQ(form.SlotFileAge[6], (date << 16) | time);
+  EXPECT_EQ(form.SlotFiles().GetSaveFileTime(6), std::string(16, ' '));
+  EXPECT_EQ(form.SlotFiles().SlotFileAge[6], (date << 16) | time);
 }
 
 TEST(GamePath, MatchesWithoutCaseAndStaysInside) {

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "core/layout.h"
+
 namespace torvane {
 
 namespace {
@@ -26,7 +28,7 @@ void CentreOnScreen(QWidget* window) {
 
 TForm2::TForm2() {
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-  setFixedSize(640, 120);
+  setFixedSize(layout::kScreenWidth, layout::kMsgWinHeight);
 }
 
 TDebugWindow::TDebugWindow() {
@@ -40,8 +42,8 @@ TConfigForm::TConfigForm() {
   setModal(true);
 }
 
-TQueryForm::TQueryForm() {
-  FixedDialog(this, "確認", 273, 82);
+QueryFormView::QueryFormView() {
+  FixedDialog(this, TQueryForm::kCaption, TQueryForm::kWidth, TQueryForm::kHeight);
   setModal(true);
 
   Label1 = new QLabel(this);
@@ -51,28 +53,28 @@ TQueryForm::TQueryForm() {
   font.setPixelSize(16);
   Label1->setFont(font);
 
-  Button1 = new QPushButton("ＯＫ", this);
+  Button1 = new QPushButton(TQueryForm::kButton1Caption, this);
   Button1->setGeometry(52, 46, 75, 25);
   Button1->setDefault(true);
-  Button2 = new QPushButton("キャンセル", this);
+  Button2 = new QPushButton(TQueryForm::kButton2Caption, this);
   Button2->setGeometry(146, 46, 75, 25);
 
   connect(Button1, &QPushButton::clicked, this, [this] {
-    queryResult_ = 1;
+    if (form_) form_->Button1Click();
     accept();
   });
   connect(Button2, &QPushButton::clicked, this, [this] {
-    queryResult_ = 0;
+    if (form_) form_->Button2Click();
     reject();
   });
 }
 
-int TQueryForm::Ask(const QString& text) {
-  queryResult_ = 0;  // closing the dialog any other way keeps this
-  Label1->setText(text);
+void QueryFormView::Run(TQueryForm& form) {
+  form_ = &form;
+  Label1->setText(QString::fromStdString(form.Label1));
   CentreOnScreen(this);
   exec();
-  return queryResult_;
+  form_ = nullptr;
 }
 
 TCommentForm::TCommentForm() {

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "core/query_form.h"
+
 namespace torvane {
 
 // The floating message window: borderless, always on top, 640x120.
@@ -25,19 +27,21 @@ class TConfigForm : public QDialog {
   TConfigForm();
 };
 
-// The confirmation dialog: a question, "ＯＫ" and "キャンセル".
-class TQueryForm : public QDialog {
+// The confirmation dialog's widget: shows a TQueryForm and forwards its
+// buttons to it.
+class QueryFormView : public QDialog {
  public:
-  TQueryForm();
-  // Shows the dialog modally, centred on the screen; 1 for "ＯＫ", 0 otherwise.
-  int Ask(const QString& text);
+  QueryFormView();
+  // Shows the form modally, centred on the screen, until a button or the
+  // window system closes it.
+  void Run(TQueryForm& form);
 
   QLabel* Label1;
   QPushButton* Button1;
   QPushButton* Button2;
 
  private:
-  int queryResult_ = 0;
+  TQueryForm* form_ = nullptr;
 };
 
 class TCommentForm : public QDialog {

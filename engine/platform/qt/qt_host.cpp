@@ -14,6 +14,8 @@
 #include <iterator>
 #include <vector>
 
+#include "core/layout.h"
+
 namespace torvane {
 
 namespace {
@@ -23,7 +25,7 @@ namespace {
 // format, so unchanged rows are found with a plain memcmp; the engine redraws
 // whole screens every tick while it waits, and none of that reaches the
 // display server. Returns the rectangle that changed.
-QRect CopyChanged(QImage& image, Surface& shadow, int x, int y, const Surface& src, Rect r) {
+QRect CopyChanged(QImage& image, Surface& shadow, int x, int y, PixelView src, Rect r) {
   if (r.Left < 0) { x -= r.Left; r.Width += r.Left; r.Left = 0; }
   if (r.Top < 0) { y -= r.Top; r.Height += r.Top; r.Top = 0; }
   r.Width = std::min(r.Width, src.Width() - r.Left);
@@ -63,10 +65,10 @@ QRect CopyChanged(QImage& image, Surface& shadow, int x, int y, const Surface& s
 // ---------------------------------------------------------------- MainWindow
 
 MainWindow::MainWindow(QtHost& host) : host_(host) {
-  Frame = QImage(640, 480, QImage::Format_RGB32);
+  Frame = QImage(layout::kScreenWidth, layout::kScreenHeight, QImage::Format_RGB32);
   Frame.fill(Qt::black);
   setWindowTitle("Torvane");
-  setFixedSize(640, 480);
+  setFixedSize(layout::kScreenWidth, layout::kScreenHeight);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   setContextMenuPolicy(Qt::NoContextMenu);
@@ -129,7 +131,7 @@ void MainWindow::focusOutEvent(QFocusEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   TForm1& engine = host_.Engine();
-  if (!engine.Closed && !host_.ClosingBySignal() && !engine.FormCloseQuery()) {
+  if (!engine.Closed() && !host_.ClosingBySignal() && !engine.FormCloseQuery()) {
     event->ignore();
     return;
   }
@@ -160,15 +162,15 @@ QtHost::~QtHost() = default;
 void QtHost::Start(const std::filesystem::path& programDir) {
   engine_ = std::make_unique<TForm1>(*this, programDir);
   main_ = std::make_unique<MainWindow>(*this);
-  floatFrame_ = QImage(640, 120, QImage::Format_RGB32);
+  floatFrame_ = QImage(layout::kScreenWidth, layout::kMsgWinHeight, QImage::Format_RGB32);
   floatFrame_.fill(Qt::black);
-  mainShadow_ = Surface(640, 480, PixelFormat::Bgr24);
-  floatShadow_ = Surface(640, 120, PixelFormat::Bgr24);
+  mainShadow_ = Surface(layout::kScreenWidth, layout::kScreenHeight, PixelFormat::Bgr24);
+  floatShadow_ = Surface(layout::kScreenWidth, layout::kMsgWinHeight, PixelFormat::Bgr24);
   engine_->FormCreate();
   form2_ = std::make_unique<TForm2>();
   debugWindow_ = std::make_unique<TDebugWindow>();
   configForm_ = std::make_unique<TConfigForm>();
-  queryForm_ = std::make_unique<TQueryForm>();
+  queryForm_ = std::make_unique<QueryFormView>();
   commentForm_ = std::make_unique<TCommentForm>();
   main_->show();
   CentreOnScreen(main_.get());
@@ -178,7 +180,7 @@ void QtHost::Start(const std::filesystem::path& programDir) {
 
 void QtHost::CloseBySignal() {
   closingBySignal_ = true;
-  if (main_ && !engine_->Closed) {
+  if (main_ && !engine_->Closed()) {
     main_->close();
   } else {
     QCoreApplication::exit(0);
@@ -268,7 +270,7 @@ Point QtHost::CursorPos(HostWindow window) {
   return {p.x(), p.y()};
 }
 
-void QtHost::Draw(HostWindow window, int x, int y, const Surface& src, Rect srcRect) {
+void QtHost::Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) {
   if (window == HostWindow::Main) {
     if (!main_) return;
     const QRect changed = CopyChanged(main_->Frame, mainShadow_, x, y, src, srcRect);
@@ -286,9 +288,9 @@ void QtHost::SetClientSize(int width, int height) {
   if (main_) main_->setFixedSize(width, height);
 }
 
-void QtHost::AttachMenu(HostMenu) {}
+void QtHost::AttachMenu(PopupMenu) {}
 
-void QtHost::SetMenuChecked(const std::string&, bool) {}
+void QtHost::SetMenuChecked(MenuItem, bool) {}
 
 void QtHost::ShowWindow(HostWindow window, bool visible) {
   QWidget* w = window == HostWindow::Main ? static_cast<QWidget*>(main_.get()) : form2_.get();
@@ -305,8 +307,8 @@ void QtHost::ShowError(const std::string& text) {
   box.exec();
 }
 
-bool QtHost::ShowQuery(const std::string& text) {
-  return queryForm_ && queryForm_->Ask(QString::fromStdString(text)) == 1;
+void QtHost::ShowModal(TQueryForm& form) {
+  if (queryForm_) queryForm_->Run(form);
 }
 
 std::string QtHost::MountTable() {

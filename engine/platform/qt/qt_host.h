@@ -9,8 +9,9 @@
 #include <memory>
 #include <set>
 
-#include "core/form1.h"
-#include "platform/host.h"
+#include "core/host.h"
+#include "form/form1.h"
+#include "graphics/surface.h"
 #include "platform/qt/forms.h"
 
 namespace torvane {
@@ -60,14 +61,14 @@ class QtHost : public Host {
   void SetSoundTimer(bool enabled) override;
   bool KeyHeld(HostKey key) override;
   Point CursorPos(HostWindow window) override;
-  void Draw(HostWindow window, int x, int y, const Surface& src, Rect srcRect) override;
+  void Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) override;
   void SetClientSize(int width, int height) override;
-  void AttachMenu(HostMenu menu) override;
-  void SetMenuChecked(const std::string& item, bool checked) override;
+  void AttachMenu(PopupMenu menu) override;
+  void SetMenuChecked(MenuItem item, bool checked) override;
   void ShowWindow(HostWindow window, bool visible) override;
   void ShowDebugWindow(bool visible) override;
   void ShowError(const std::string& text) override;
-  bool ShowQuery(const std::string& text) override;
+  void ShowModal(TQueryForm& form) override;
   std::string MountTable() override;
   void CloseMainWindow() override;
 
@@ -90,7 +91,7 @@ class QtHost : public Host {
   std::unique_ptr<TForm2> form2_;
   std::unique_ptr<TDebugWindow> debugWindow_;
   std::unique_ptr<TConfigForm> configForm_;
-  std::unique_ptr<TQueryForm> queryForm_;
+  std::unique_ptr<QueryFormView> queryForm_;
   std::unique_ptr<TCommentForm> commentForm_;
   QImage floatFrame_;
   // What each window shows, in the engine's pixel format (black at first,

@@ -1,0 +1,20 @@
+// Modal dialogs: the program's error box and its forms.
+#pragma once
+
+#include <string>
+
+#include "core/query_form.h"
+
+namespace torvane {
+
+class DialogHost {
+ public:
+  virtual ~DialogHost() = default;
+  // The error box: the text and an OK button, modal.
+  virtual void ShowError(const std::string& text) = 0;
+  // Runs the form modally until one of its buttons closes it or the window
+  // system ends the dialog; the form holds the answer.
+  virtual void ShowModal(TQueryForm& form) = 0;
+};
+
+}  // namespace torvane

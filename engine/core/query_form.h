@@ -1,0 +1,40 @@
+// TQueryForm, the confirmation dialog: a question with "ＯＫ" and "キャンセル".
+// Its state and buttons live here; the host shows it modally and forwards the
+// clicks.
+#pragma once
+
+#include <string>
+
+namespace torvane {
+
+class TQueryForm {
+ public:
+  static constexpr const char* kCaption = "確認";
+  static constexpr const char* kButton1Caption = "ＯＫ";
+  static constexpr const char* kButton2Caption = "キャンセル";
+  static constexpr int kWidth = 273, kHeight = 82;
+
+  // The question shown in Label1.
+  std::string Label1;
+  // 1 after "ＯＫ"; 0 after "キャンセル" or when the dialog closed any other way.
+  int QueryResult = 0;
+  // Set by a button: the host ends the modal loop.
+  bool Closed = false;
+
+  // Prepares the dialog for a question; the host then runs it.
+  void Open(const std::string& question) {
+    Label1 = question;
+    QueryResult = 0;
+    Closed = false;
+  }
+  void Button1Click() {
+    QueryResult = 1;
+    Closed = true;
+  }
+  void Button2Click() {
+    QueryResult = 0;
+    Closed = true;
+  }
+};
+
+}  // namespace torvane

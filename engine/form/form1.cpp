@@ -1,0 +1,110 @@
+// Start-up: FormCreate builds the engine's world from the game directory;
+// InitGame, the first tick, hands over to the script.
+#include "form/form1.h"
+
+#include <cstring>
+
+#include "core/engine_graphics.h"
+#include "core/errors.h"
+#include "core/layout.h"
+
+namespace torvane {
+
+TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits)
+    : host_(host),
+      files_(std::move(programDir)),
+      input_(host, host, run_),
+      layers_(records_, files_, surfaces_),
+      transition_(records_, run_, input_, surfaces_, host, host),
+      sound_(run_),
+      window_(records_, run_, input_, files_, surfaces_, log_, sound_, host, host),
+      choices_(records_, run_, input_, surfaces_, window_, host, host),
+      script_(ScriptTargets{records_, run_, input_, files_, surfaces_, layers_, transition_,
+                            window_, log_, sound_, host, host, host, host},
+              limits.MaxInstrPerTick),
+      slots_(records_, files_) {}
+
+bool TForm1::ReportIo(const IoStatus& status) {
+  if (status.ok()) return true;
+  host_.ShowError(status.Text());
+  return false;
+}
+
+void TForm1::EnableTimer(bool enabled) {
+  timerEnabled_ = enabled;
+  host_.SetFrameTimer(enabled);
+}
+
+void TForm1::FormCreate() {
+  records_.GameState = BlankGameState();
+  files_.FindMedia(host_);
+  files_.MakeDataFilesWritable();
+  if (!ReportIo(files_.ReadIndexes())) return;
+
+  surfaces_.Create();
+  std::string fontError;
+  if (!window_.MsgFont.Open(fontError)) {
+    host_.ShowError(fontError);
+    return;
+  }
+
+  if (!slots_.CheckSystemFile()) {
+    records_.SystemState = DefaultSystemState();
+    if (!ReportIo(slots_.CreateSystemFile())) return;
+    std::memset(records_.SystemState.KidokuBits, 0, sizeof records_.SystemState.KidokuBits);
+  }
+  if (!ReportIo(slots_.ReadSystemFile())) return;
+  systemFileLoaded_ = true;
+
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    if (!slots_.CheckSaveFile(slot) && !ReportIo(slots_.CreateSaveFile(slot))) return;
+  }
+
+  host_.SetClientSize(layout::kScreenWidth, layout::kScreenHeight);
+
+  layers_.ClearBitmap(kBackgroundLayer);
+  layers_.ClearBitmap(kChara1Layer);
+  layers_.ClearBitmap(kChara2Layer);
+  CopyRect(surfaces_.ScreenBmp, 0, 0, surfaces_.BgBmp, layout::kScreen);
+  host_.Draw(HostWindow::Main, 0, 0, surfaces_.BgBmp.View(), layout::kScreen);
+
+  script_.ReadScript(1);
+
+  try {
+    layers_.ReadGraphic(kMessageFrame, kMessageFrameGraphic);
+    layers_.ReadGraphic(kPartsSheet, kPartsSheetGraphic);
+  } catch (const EngineFault& fault) {
+    // As an error in a tick: shown, and the frame timer is never started.
+    host_.ShowError(fault.what());
+    return;
+  }
+
+  run_.EngineState = state::kInitGame;
+  host_.AttachMenu(PopupMenu::None);
+  host_.SetSoundTimer(true);
+  EnableTimer(true);
+}
+
+void TForm1::InitGame() {
+  host_.ShowDebugWindow(FileExists(files_.Path(kDebugMarkerName)));
+
+  layers_.ClearBitmap(kBackgroundLayer);
+  layers_.ClearBitmap(kChara1Layer);
+  layers_.ClearBitmap(kChara2Layer);
+  layers_.CreateCompBmp();
+
+  CopyRect(surfaces_.ScreenBmp, 0, 0, surfaces_.CompBmp, layout::kScreen);
+  host_.Draw(HostWindow::Main, 0, 0, surfaces_.CompBmp.View(), layout::kScreen);
+
+  run_.EngineState = state::kTaskScript;
+  records_.ScriptPos() = -1;
+}
+
+void TForm1::FormPaint() {
+  host_.Draw(HostWindow::Main, 0, 0, surfaces_.CompBmp.View(), layout::kScreen);
+  if (run_.InGame != 0 && records_.SystemState.FloatMode == 0) {
+    host_.Draw(HostWindow::Main, 0, layout::kMsgTop, surfaces_.MsgBmp.View(), layout::kMsgStrip);
+  }
+}
+
+}  // namespace torvane

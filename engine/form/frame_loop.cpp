@@ -1,0 +1,86 @@
+// The frame loop and the main window's input and close handlers.
+#include "core/errors.h"
+#include "core/layout.h"
+#include "form/form1.h"
+
+namespace torvane {
+
+void TForm1::DXTimer1Timer() {
+  host_.Sleep(layout::kTickSleepMs);
+  EnableTimer(false);
+  input_.TickKeyGuard();
+  host_.ProcessMessages();
+  if (run_.Closed) return;
+  input_.CheckKey();
+  input_.SampleCursors();
+  SetDebugInfo();
+  try {
+    DispatchState();
+  } catch (const EngineFault& fault) {
+    // The tick ends here and the timer stays off: the game stops advancing,
+    // the window stays open and can be closed.
+    host_.ShowError(fault.what());
+    return;
+  }
+  if (!run_.Closed) EnableTimer(true);
+}
+
+void TForm1::DispatchState() {
+  switch (run_.EngineState) {
+    case state::kInitGame:
+      InitGame();
+      break;
+    case state::kTaskScript:
+      script_.TaskScript();
+      break;
+    case state::kDispEffect:
+      transition_.DispEffect_01();
+      break;
+    case state::kDispMessage:
+      window_.DispMessage();
+      break;
+    case state::kWaitMessage:
+      window_.WaitMessage();
+      break;
+    case state::kDispSelect:
+      choices_.DispSelect();
+      break;
+    case state::kWaitSelect:
+      choices_.WaitSelect();
+      break;
+    default:
+      break;  // a state without a handler: the tick only samples input
+  }
+}
+
+void TForm1::SetDebugInfo() {}
+
+void TForm1::FormMouseDown(bool leftButton) {
+  if (!leftButton) return;
+  input_.ClickPending = 1;
+  run_.SkipActive = 0;
+  run_.ReadSkipMode = 0;
+}
+
+bool TForm1::FormCloseQuery() {
+  // Only a timer that ran before the question runs again after "キャンセル":
+  // a start-up that failed part-way must stay inert.
+  const bool wasEnabled = timerEnabled_;
+  EnableTimer(false);
+  queryForm_.Open("ゲームを終了しますか？");
+  host_.ShowModal(queryForm_);
+  if (queryForm_.QueryResult == 1) return true;
+  if (run_.Closed) return false;  // ended meanwhile by a termination signal
+  if (wasEnabled) EnableTimer(true);
+  return false;
+}
+
+void TForm1::FormClose() {
+  if (run_.Closed) return;
+  run_.Closed = true;
+  EnableTimer(false);
+  host_.SetSoundTimer(false);
+  if (systemFileLoaded_) ReportIo(slots_.CreateSystemFile());
+}
+
+}  // namespace torvane

@@ -1,0 +1,161 @@
+#include "graphics/layers.h"
+
+#include <string>
+#include <vector>
+
+#include "core/engine_graphics.h"
+#include "core/errors.h"
+#include "core/formats/archive_format.h"
+#include "core/layout.h"
+#include "graphics/compositor.h"
+#include "graphics/picture_decode.h"
+#include "graphics/pixel_kernels.h"
+
+namespace torvane {
+
+namespace {
+
+[[noreturn]] void Fail(int graphicNo, const std::string& reason) {
+  throw EngineFault("Graphic Read Error No." + std::to_string(graphicNo) + ": " + reason);
+}
+
+std::vector<uint8_t> ReadPart(DataFile& file, int graphicNo, int32_t offset, int32_t size,
+                              const char* what) {
+  if (!file.Holds(offset, size)) {
+    Fail(graphicNo, std::string("the ") + what + " entry points outside GRP.ifx (offset " +
+                        std::to_string(offset) + ", size " + std::to_string(size) + ")");
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  const IoStatus status = file.ReadAt(offset, bytes.data(), bytes.size());
+  if (!status.ok()) Fail(graphicNo, status.Text());
+  return bytes;
+}
+
+// Where kinds 1 and 2 put a picture: centred, the quotient truncated toward
+// zero, so a picture wider than the screen starts left of it.
+int CentredX(const Surface& picture) {
+  return (layout::kScreenWidth - picture.Width()) / 2;
+}
+
+void Draw(Surface& dst, int x, const Surface& picture) {
+  CopyRect(dst, x, 0, picture, Rect{0, 0, picture.Width(), picture.Height()});
+}
+
+}  // namespace
+
+void Layers::ReadGraphic(int kind, int graphicNo) {
+  MarkGraphicSeen(records_.SystemState, graphicNo);
+  // A number without an index entry loads nothing, and opens nothing.
+  if (graphicNo < 0 || graphicNo >= kArchiveEntries ||
+      files_.GrpIndex.size() < kArchiveIndexSize) {
+    return;
+  }
+  DataFile file(files_.Path(kGraphicsArchiveName));
+  if (!file.ok()) Fail(graphicNo, file.Status().Text());
+  const GrpEntry entry = IndexEntry<GrpEntry>(files_.GrpIndex.data(), graphicNo);
+
+  Surface* image = nullptr;
+  Surface* mask = nullptr;
+  bool centred = false;
+  switch (kind) {
+    case kBackgroundLayer:
+      image = &s_.BgBmp;
+      break;
+    case kChara1Layer:
+      image = &s_.Chara1Bmp, mask = &s_.Chara1Mask, centred = true;
+      break;
+    case kChara2Layer:
+      image = &s_.Chara2Bmp, mask = &s_.Chara2Mask, centred = true;
+      break;
+    case kMessageFrame:
+      image = &s_.MsgWinBmp, mask = &s_.MsgWinMask;
+      break;
+    case kPartsSheet:
+      image = &s_.PartsBmp;
+      break;
+    default:
+      break;
+  }
+
+  // Each picture is decoded whole before it is drawn, so a failure leaves
+  // its surface as it was; an image drawn before a failing mask stays.
+  std::string error;
+  Surface picture;
+  if (entry.Format == kGrpBmp || entry.Format == kGrpJpeg) {
+    const std::vector<uint8_t> bytes =
+        ReadPart(file, graphicNo, entry.ImageOffset, entry.ImageSize, "image");
+    const bool jpeg = entry.Format == kGrpJpeg;
+    if (!(jpeg ? DecodeJpeg : DecodeBmp)(bytes.data(), bytes.size(), picture, error)) {
+      Fail(graphicNo, error);
+    }
+    // A JPEG only ever becomes a background or a parts sheet.
+    if (image != nullptr && (!jpeg || kind == kBackgroundLayer || kind == kPartsSheet)) {
+      Draw(*image, centred ? CentredX(picture) : 0, picture);
+    }
+  }
+  // An entry stored without a mask (size 0) leaves the mask as it was.
+  if (mask != nullptr && entry.MaskSize != 0) {
+    const std::vector<uint8_t> bytes =
+        ReadPart(file, graphicNo, entry.MaskOffset, entry.MaskSize, "mask");
+    if (!DecodeBmp(bytes.data(), bytes.size(), picture, error)) Fail(graphicNo, "mask: " + error);
+    Draw(*mask, centred ? CentredX(picture) : 0, picture);
+  }
+}
+
+void Layers::ClearBitmap(int layer) {
+  GameStateRecord& game = records_.GameState;
+  switch (layer) {
+    case kBackgroundLayer:
+      game.BgNo = 0;
+      s_.BgBmp.Fill(0);
+      break;
+    case kChara1Layer:
+      game.Chara1No = 0;
+      s_.Chara1Bmp.Fill(0);
+      CopyRect(s_.Chara1Mask, 0, 0, s_.Chara1Bmp, layout::kScreen);
+      break;
+    case kChara2Layer:
+      game.Chara2No = 0;
+      s_.Chara2Bmp.Fill(0);
+      CopyRect(s_.Chara2Mask, 0, 0, s_.Chara2Bmp, layout::kScreen);
+      break;
+    default:
+      break;
+  }
+}
+
+void Layers::RestoreGraphic() {
+  const GameStateRecord& game = records_.GameState;
+  const struct {
+    int layer;
+    int32_t graphicNo;
+  } layers[] = {{kBackgroundLayer, game.BgNo},
+                {kChara1Layer, game.Chara1No},
+                {kChara2Layer, game.Chara2No}};
+  for (const auto& l : layers) {
+    if (l.graphicNo != 0) {
+      ReadGraphic(l.layer, l.graphicNo);
+    } else {
+      ClearBitmap(l.layer);
+    }
+  }
+  ReadGraphic(kPartsSheet, kPartsSheetGraphic);
+  CreateCompBmp();
+}
+
+void Layers::CreateCompBmp() {
+  CopyRect(s_.UnderStripBmp, 0, 0, s_.CompBmp, layout::kMsgArea);
+  for (Surface* s : {&s_.CompBmp, &s_.BgBmp, &s_.Chara1Bmp, &s_.Chara1Mask, &s_.Chara2Bmp,
+                     &s_.Chara2Mask, &s_.MsgBaseBmp, &s_.MsgWinBmp, &s_.MsgWinMask}) {
+    s->SetFormat(PixelFormat::Bgr24);
+  }
+  // Copying the background and blending both layers is one pass.
+  ComposeScene(Kernels(), s_.CompBmp, s_.BgBmp, s_.Chara1Bmp, s_.Chara1Mask, s_.Chara2Bmp,
+               s_.Chara2Mask);
+  CopyRect(s_.MsgBaseBmp, 0, 0, s_.CompBmp, layout::kMsgArea);
+  BlendSurface(Kernels(), s_.MsgBaseBmp, s_.MsgWinBmp, s_.MsgWinMask);
+  CopyRect(s_.MsgBmp, 0, 0, s_.MsgBaseBmp, layout::kMsgStrip);
+  CopyRect(s_.FloatMsgBmp, 0, 0, s_.MsgWinBmp, layout::kMsgStrip);
+}
+
+}  // namespace torvane

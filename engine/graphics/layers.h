@@ -1,0 +1,35 @@
+// Layers: pictures from "GRP.ifx" into the layer surfaces, and the scene
+// composed from them.
+#pragma once
+
+#include "core/game_files.h"
+#include "core/records.h"
+#include "graphics/surfaces.h"
+
+namespace torvane {
+
+class Layers {
+ public:
+  Layers(Records& records, GameFiles& files, Surfaces& surfaces)
+      : records_(records), files_(files), s_(surfaces) {}
+
+  // Loads graphic `graphicNo` into the surfaces of `kind` (GraphicKind).
+  // Throws EngineFault when GRP.ifx cannot be read or a picture does not
+  // decode; a number without an index entry loads nothing.
+  void ReadGraphic(int kind, int graphicNo);
+  // Blanks layer 0, 1 or 2 and forgets its graphic.
+  void ClearBitmap(int layer);
+  // Loads the layers the game record names, and the parts sheet, and
+  // composes the scene.
+  void RestoreGraphic();
+  // The scene: background with both characters over it; its bottom strip
+  // under the message frame becomes the message window's base.
+  void CreateCompBmp();
+
+ private:
+  Records& records_;
+  GameFiles& files_;
+  Surfaces& s_;
+};
+
+}  // namespace torvane

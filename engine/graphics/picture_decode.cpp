@@ -1,0 +1,189 @@
+#include "graphics/picture_decode.h"
+
+#include <SDL.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+// clang-format off: jpeglib.h needs the standard declarations first
+#include <jerror.h>
+#include <jpeglib.h>
+// clang-format on
+
+namespace torvane {
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24;
+}
+uint16_t Le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+bool SizeAllowed(int64_t w, int64_t h) {
+  return w > 0 && h > 0 && w <= kMaxPictureSide && h <= kMaxPictureSide &&
+         w * h <= kMaxPicturePixels;
+}
+
+// Checks what the BMP header promises against the bytes that are really
+// there, so that a lying header is refused instead of read past.
+bool CheckBmpHeader(const uint8_t* data, size_t size, std::string& error) {
+  if (size < 18 || data[0] != 'B' || data[1] != 'M') {
+    error = "not a BMP picture";
+    return false;
+  }
+  const uint32_t dataOffset = Le32(data + 10);
+  const uint32_t infoSize = Le32(data + 14);
+  if (infoSize < 12 || size < 14 + static_cast<size_t>(infoSize)) {
+    error = "BMP header ends early";
+    return false;
+  }
+  int64_t w, h;
+  unsigned bpp, compression = 0;
+  if (infoSize == 12) {  // the old core header with 16-bit sizes
+    w = Le16(data + 18);
+    h = static_cast<int16_t>(Le16(data + 20));
+    bpp = Le16(data + 24);
+  } else {
+    if (infoSize < 16 + 4) {
+      error = "BMP header ends early";
+      return false;
+    }
+    w = static_cast<int32_t>(Le32(data + 18));
+    h = static_cast<int32_t>(Le32(data + 22));
+    bpp = Le16(data + 28);
+    if (infoSize >= 20) compression = Le32(data + 30);
+  }
+  if (h < 0) h = -h;  // top-down rows
+  if (!SizeAllowed(w, h)) {
+    error = "BMP size " + std::to_string(w) + "x" + std::to_string(h) + " is out of range";
+    return false;
+  }
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
+    error = "BMP with " + std::to_string(bpp) + " bits per pixel";
+    return false;
+  }
+  if (dataOffset >= size) {
+    error = "BMP picture data ends early";
+    return false;
+  }
+  if (compression == 1 || compression == 2) return true;  // RLE: the decoder stops at the end
+  const uint64_t rowBytes = (static_cast<uint64_t>(w) * bpp + 31) / 32 * 4;
+  if (dataOffset + rowBytes * static_cast<uint64_t>(h) > size) {
+    error = "BMP picture data ends early";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DecodeBmp(const uint8_t* data, size_t size, Surface& out, std::string& error) {
+  if (!CheckBmpHeader(data, size, error)) return false;
+  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+  if (rw == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_Surface* loaded = SDL_LoadBMP_RW(rw, 1);
+  if (loaded == nullptr) {
+    error = std::string("BMP does not decode: ") + SDL_GetError();
+    return false;
+  }
+  SDL_Surface* bgr = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_BGR24, 0);
+  SDL_FreeSurface(loaded);
+  if (bgr == nullptr) {
+    error = std::string("BMP does not convert: ") + SDL_GetError();
+    return false;
+  }
+  Surface picture(bgr->w, bgr->h, PixelFormat::Bgr24);
+  for (int y = 0; y < bgr->h; ++y) {
+    std::memcpy(picture.Row(y), static_cast<const uint8_t*>(bgr->pixels) + y * bgr->pitch,
+                static_cast<size_t>(bgr->w) * 3);
+  }
+  SDL_FreeSurface(bgr);
+  out = std::move(picture);
+  return true;
+}
+
+namespace {
+
+struct JpegErrors {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char text[JMSG_LENGTH_MAX];
+  bool endedEarly;
+};
+
+[[noreturn]] void JpegFail(j_common_ptr cinfo) {
+  auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+  cinfo->err->format_message(cinfo, errors->text);
+  std::longjmp(errors->jump, 1);
+}
+
+// libjpeg only warns when the data stops and pads the rest of the picture
+// with grey; a cut-off picture is an error here.
+void JpegMessage(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    reinterpret_cast<JpegErrors*>(cinfo->err)->endedEarly = true;
+  }
+}
+
+void JpegSilent(j_common_ptr) {}
+
+// Kept apart from DecodeJpeg so that no object with a destructor lives in
+// the frame that longjmp leaves.
+bool DecodeJpegInto(const uint8_t* data, size_t size, jpeg_decompress_struct& cinfo,
+                    JpegErrors& errors, Surface& picture, std::string& error) {
+  if (setjmp(errors.jump) != 0) {
+    error = std::string("JPEG does not decode: ") + errors.text;
+    return false;
+  }
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  if (!SizeAllowed(cinfo.image_width, cinfo.image_height)) {
+    error = "JPEG size " + std::to_string(cinfo.image_width) + "x" +
+            std::to_string(cinfo.image_height) + " is out of range";
+    return false;
+  }
+  cinfo.out_color_space = JCS_EXT_BGR;
+  cinfo.scale_num = cinfo.scale_denom = 1;
+  jpeg_start_decompress(&cinfo);
+  picture = Surface(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
+                    PixelFormat::Bgr24);
+  while (cinfo.output_scanline < cinfo.output_height && !errors.endedEarly) {
+    JSAMPROW row = picture.Row(static_cast<int>(cinfo.output_scanline));
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  if (!errors.endedEarly) jpeg_finish_decompress(&cinfo);
+  if (errors.endedEarly) {
+    error = "JPEG picture data ends early";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DecodeJpeg(const uint8_t* data, size_t size, Surface& out, std::string& error) {
+  if (size == 0) {
+    error = "JPEG picture is empty";
+    return false;
+  }
+  jpeg_decompress_struct cinfo;
+  JpegErrors errors;
+  std::memset(&errors, 0, sizeof errors);
+  cinfo.err = jpeg_std_error(&errors.mgr);
+  errors.mgr.error_exit = JpegFail;
+  errors.mgr.emit_message = JpegMessage;
+  errors.mgr.output_message = JpegSilent;
+  jpeg_create_decompress(&cinfo);
+  Surface picture;
+  const bool ok = DecodeJpegInto(data, size, cinfo, errors, picture, error);
+  jpeg_destroy_decompress(&cinfo);
+  if (ok) out = std::move(picture);
+  return ok;
+}
+
+}  // namespace torvane

@@ -1,0 +1,45 @@
+// SlotFiles: the system file "Save00.dat" with the settings and unlocks, and
+// the 30 slot files "Save01.dat" to "Save30.dat" with a saved game each.
+// Every file is a record's byte image, written whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/file_io.h"
+#include "core/game_files.h"
+#include "core/records.h"
+
+namespace torvane {
+
+constexpr int kSlotCount = 30;
+
+class SlotFiles {
+ public:
+  SlotFiles(Records& records, GameFiles& files) : records_(records), files_(files) {}
+
+  // ---- the system file, from and to SystemState
+  bool CheckSystemFile();
+  IoStatus CreateSystemFile();
+  IoStatus ReadSystemFile();
+
+  // ---- slot files 1..30, from and to GameState (PreviewState for the W form)
+  static std::string SlotFileName(int slot);
+  bool CheckSaveFile(int slot);
+  IoStatus CreateSaveFile(int slot);
+  IoStatus ReadSaveFile(int slot);
+  IoStatus ReadSaveFileW(int slot);
+  // "yyyy/mm/dd hh:nn" of the slot file's last write, or 16 blanks.
+  std::string GetSaveFileTime(int slot);
+
+  // The packed last-write time of each used slot seen by GetSaveFileTime.
+  int32_t SlotFileAge[kSlotCount + 1] = {};  // [1..30]
+
+ private:
+  const std::filesystem::path& SlotPath(int slot) { return files_.Path(SlotFileName(slot)); }
+
+  Records& records_;
+  GameFiles& files_;
+};
+
+}  // namespace torvane

@@ -1,0 +1,49 @@
+#include "platform/qt/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace torvane {
+
+namespace {
+
+std::string LockDirectory() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    struct stat st;
+    if (::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) {
+      return runtime;
+    }
+  }
+  std::string dir = "/tmp/torvane-" + std::to_string(::getuid());
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  // Refuse a directory that someone else made for us, or one others may write.
+  struct stat st;
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+      (st.st_mode & 077) != 0) {
+    return {};
+  }
+  return dir;
+}
+
+}  // namespace
+
+bool AcquireInstanceLock(const std::string& name) {
+  const std::string dir = LockDirectory();
+  if (dir.empty()) return true;  // no safe place for a lock: run unguarded
+  const std::string path = dir + "/" + name;
+  // Deliberately never closed: the lock lasts until the process ends.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return true;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return errno != EWOULDBLOCK;
+  }
+  return true;
+}
+
+}  // namespace torvane
