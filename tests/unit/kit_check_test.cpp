@@ -10,6 +10,7 @@
 #include "check.h"
 #include "dump.h"
 #include "project.h"
+#include "support/kit_fixture.h"
 #include "support/temp_dir.h"
 
 namespace torvane::kit {
@@ -17,8 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using torvane::testing::ReadFileBytes;
+using torvane::testing::SilentWav;
 using torvane::testing::TempDir;
 using torvane::testing::WriteFileBytes;
+using torvane::testing::WriteMinimalProject;
 
 using torvane::testing::WriteText;
 
