@@ -1,5 +1,7 @@
 // The game check: a sound game passes, and each kind of fault in a small
 // broken game is found with its file, number and reason.
+#include "check.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <functional>
 #include <sstream>
 
-#include "check.h"
 #include "dump.h"
 #include "project.h"
 #include "support/kit_fixture.h"
