@@ -200,15 +200,15 @@ void ParseVoices(std::string_view text, const std::string& fileName,
 namespace {
 
 // "solid:RRGGBB:WxH", or a file relative to the manifest.
-bool LoadPicture(const std::string& spec, const fs::path& baseDir, std::vector<uint8_t>& bytes,
-                 Image& image, std::string& error) {
-  if (spec.starts_with("solid:")) {
+bool LoadPicture(const std::string& pictureSource, const fs::path& baseDir,
+                 std::vector<uint8_t>& bytes, Image& image, std::string& error) {
+  if (pictureSource.starts_with("solid:")) {
     unsigned rgb = 0;
     int w = 0, h = 0;
     char tail = 0;
-    if (std::sscanf(spec.c_str(), "solid:%6x:%dx%d%c", &rgb, &w, &h, &tail) != 3 ||
-        spec.size() < 13 || w < 1 || h < 1 || w > 4096 || h > 4096) {
-      error = "expected solid:RRGGBB:WxH, not '" + spec + "'";
+    if (std::sscanf(pictureSource.c_str(), "solid:%6x:%dx%d%c", &rgb, &w, &h, &tail) != 3 ||
+        pictureSource.size() < 13 || w < 1 || h < 1 || w > 4096 || h > 4096) {
+      error = "expected solid:RRGGBB:WxH, not '" + pictureSource + "'";
       return false;
     }
     image = SolidImage(w, h, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
@@ -216,12 +216,12 @@ bool LoadPicture(const std::string& spec, const fs::path& baseDir, std::vector<u
     bytes.clear();
     return true;
   }
-  if (!ReadBytes(baseDir / spec, bytes)) {
-    error = "cannot read '" + spec + "'";
+  if (!ReadBytes(baseDir / pictureSource, bytes)) {
+    error = "cannot read '" + pictureSource + "'";
     return false;
   }
   if (!DecodeImage(bytes, image, error)) {
-    error = spec + ": " + error;
+    error = pictureSource + ": " + error;
     return false;
   }
   return true;
@@ -244,12 +244,12 @@ void ParseGraphics(std::string_view text, const std::string& fileName, const fs:
       fail("graphic " + std::to_string(n) + " defined twice");
       return;
     }
-    std::string store, maskSpec;
+    std::string store, maskSource;
     for (size_t i = 2; i < words.size(); ++i) {
       if (words[i] == "bmp" || words[i] == "jpeg") {
         store = words[i];
       } else if (words[i].starts_with("mask=")) {
-        maskSpec = words[i].substr(5);
+        maskSource = words[i].substr(5);
       } else {
         fail("unexpected '" + words[i] + "'");
         return;
@@ -273,10 +273,10 @@ void ParseGraphics(std::string_view text, const std::string& fileName, const fs:
       item.Format = kGrpBmp;
       item.Image = EncodeBmp24(image);
     }
-    if (!maskSpec.empty()) {
+    if (!maskSource.empty()) {
       std::vector<uint8_t> maskBytes;
       Image mask;
-      if (!LoadPicture(maskSpec, baseDir, maskBytes, mask, error)) {
+      if (!LoadPicture(maskSource, baseDir, maskBytes, mask, error)) {
         fail(error);
         return;
       }
