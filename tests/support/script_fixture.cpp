@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/formats/opcodes.h"
 #include "core/formats/script_archive.h"
 #include "support/temp_dir.h"
 
@@ -17,7 +18,7 @@ ScriptInstr Instr(int op, int flags, int a, int b, int32_t c, int32_t d) {
 }
 
 ScriptInstr Label(const std::string& name) {
-  return ToLabel(0x7E01, name);
+  return ToLabel(op::kLabel, name);
 }
 
 ScriptInstr ToLabel(int op, const std::string& name, int flags, int a, int b) {
@@ -26,10 +27,10 @@ ScriptInstr ToLabel(int op, const std::string& name, int flags, int a, int b) {
 }
 
 ScriptInstr End() {
-  return Instr(0xFFFF);
+  return Instr(op::kEnd);
 }
 ScriptInstr Halt() {
-  return Instr(0x7101);
+  return Instr(op::kHalt);
 }
 
 void WriteScriptGame(const std::filesystem::path& dir, const ScriptSet& scripts) {

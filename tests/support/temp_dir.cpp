@@ -6,6 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "core/formats/opcodes.h"
 #include "core/formats/script_archive.h"
 
 namespace torvane::testing {
@@ -28,7 +29,8 @@ std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
 
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteText(const std::filesystem::path& path, const std::string& text) {
@@ -43,7 +45,8 @@ namespace torvane::testing {
 void WriteEmptyGame(const std::filesystem::path& dir) {
   WriteFileBytes(dir / "GRP.ifx", std::vector<uint8_t>(65536));
   // Script 1 is loaded at start-up; here it only ends.
-  WriteFileBytes(dir / "SCR.ifx", WriteScriptArchive({{1, {ScriptInstr{-1, 0, 0, 0, 0, 0}}}}));
+  WriteFileBytes(dir / "SCR.ifx",
+                 WriteScriptArchive({{1, {ScriptInstr{op::kEnd, 0, 0, 0, 0, 0}}}}));
   WriteFileBytes(dir / "MSG.dat", std::vector<uint8_t>(800000));
 }
 

@@ -11,6 +11,7 @@
 #include "core/formats/message_file.h"
 #include "project.h"
 #include "support/grp_fixture.h"
+#include "support/kit_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 #include "text/ansi_text.h"
@@ -43,7 +44,7 @@ class MessageGame : public ::testing::Test {
   // `messages`; the engine is not started yet.
   void Build(const std::string& script, const std::string& messages = "") {
     const fs::path project = tmp / "p";
-    kit::WriteMinimalProject(project);
+    testing::WriteMinimalProject(project);
     std::ofstream(project / "scripts" / "0001.tvs", std::ios::binary) << script;
     std::ofstream(project / "messages.txt", std::ios::binary) << messages;
     const auto errors = kit::BuildGame(project, game);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include "core/formats/opcodes.h"
+
 namespace torvane::kit {
 
 std::string SourceError::Text() const {
@@ -12,53 +14,6 @@ std::string SourceError::Text() const {
 }
 
 namespace {
-
-// How a mnemonic's operands map onto the record fields.
-enum class Shape { None, A, AB, ABC, Msg, LabelDef, L, ABL, AL };
-
-struct OpInfo {
-  const char* Name;
-  uint16_t Op;
-  Shape Form;
-};
-
-constexpr OpInfo kOps[] = {
-    {"bg", 0x101, Shape::A},          {"chara1", 0x111, Shape::AB},
-    {"chara2", 0x112, Shape::AB},     {"update", 0x201, Shape::AB},
-    {"clearlog", 0x26B, Shape::None}, {"msg", 0x301, Shape::Msg},
-    {"select", 0x311, Shape::Msg},    {"bgm", 0x401, Shape::ABC},
-    {"se1", 0x411, Shape::AB},        {"se2", 0x412, Shape::AB},
-    {"set", 0x501, Shape::AB},        {"add", 0x502, Shape::AB},
-    {"sub", 0x503, Shape::AB},        {"mul", 0x504, Shape::AB},
-    {"div", 0x505, Shape::AB},        {"mod", 0x506, Shape::AB},
-    {"rnd", 0x507, Shape::AB},        {"jump", 0x601, Shape::L},
-    {"jeq", 0x611, Shape::ABL},       {"jne", 0x612, Shape::ABL},
-    {"jlt", 0x613, Shape::ABL},       {"jle", 0x614, Shape::ABL},
-    {"jgt", 0x615, Shape::ABL},       {"jge", 0x616, Shape::ABL},
-    {"goto", 0x621, Shape::AL},       {"call", 0x631, Shape::L},
-    {"calleq", 0x641, Shape::ABL},    {"callne", 0x642, Shape::ABL},
-    {"calllt", 0x643, Shape::ABL},    {"callle", 0x644, Shape::ABL},
-    {"callgt", 0x645, Shape::ABL},    {"callge", 0x646, Shape::ABL},
-    {"callscript", 0x651, Shape::AL}, {"return", 0x661, Shape::None},
-    {"wait", 0x701, Shape::A},        {"title", 0x7001, Shape::None},
-    {"halt", 0x7101, Shape::None},    {"switch1", 0x7C01, Shape::A},
-    {"fxskip", 0x7C03, Shape::A},     {"label", 0x7E01, Shape::LabelDef},
-    {"end", 0xFFFF, Shape::None},
-};
-
-const OpInfo* FindByName(std::string_view name) {
-  for (const auto& op : kOps) {
-    if (name == op.Name) return &op;
-  }
-  return nullptr;
-}
-
-const OpInfo* FindByOp(int16_t op) {
-  for (const auto& info : kOps) {
-    if (static_cast<int16_t>(info.Op) == op) return &info;
-  }
-  return nullptr;
-}
 
 // Field numbers 0..3 are A, B, C, D; their game and system bits.
 int16_t GameBit(int field) {
@@ -219,23 +174,23 @@ void SetField(ScriptInstr& r, int field, const Operand& o) {
 }
 
 // How many numeric operands precede a label, and where they go.
-int ValueCount(Shape s) {
+int ValueCount(OperandShape s) {
   switch (s) {
-    case Shape::A:
-    case Shape::AL:
+    case OperandShape::A:
+    case OperandShape::AL:
       return 1;
-    case Shape::AB:
-    case Shape::ABL:
+    case OperandShape::AB:
+    case OperandShape::ABL:
       return 2;
-    case Shape::ABC:
+    case OperandShape::ABC:
       return 3;
     default:
       return 0;
   }
 }
 
-bool HasLabel(Shape s) {
-  return s == Shape::L || s == Shape::ABL || s == Shape::AL;
+bool HasLabel(OperandShape s) {
+  return s == OperandShape::L || s == OperandShape::ABL || s == OperandShape::AL;
 }
 
 }  // namespace
@@ -370,7 +325,7 @@ AssembledScript AssembleScript(std::string_view text, const std::string& fileNam
         fail(error);
         continue;
       }
-      r.Op = static_cast<int16_t>(0x7E01);
+      r.Op = op::kLabel;
       r.C = label.C;
       r.D = label.D;
     } else if (!toks[0].Quoted && toks[0].Text == "raw") {
@@ -398,15 +353,15 @@ AssembledScript AssembleScript(std::string_view text, const std::string& fileNam
       r.C = static_cast<int32_t>(v[4]);
       r.D = static_cast<int32_t>(v[5]);
     } else {
-      const OpInfo* info = toks[0].Quoted ? nullptr : FindByName(toks[0].Text);
+      const OpcodeInfo* info = toks[0].Quoted ? nullptr : FindMnemonic(toks[0].Text);
       if (!info) {
         fail("unknown mnemonic '" + toks[0].Text + "'");
         continue;
       }
-      r.Op = static_cast<int16_t>(info->Op);
+      r.Op = info->Code;
       const std::vector<Token> args(toks.begin() + 1, toks.end());
       bool good = true;
-      if (info->Form == Shape::Msg) {
+      if (info->Shape == OperandShape::Msg) {
         if (!args.empty() && args[0].Quoted) {
           InlineMessage m;
           m.Record = static_cast<int>(out.Records.size());
@@ -441,7 +396,7 @@ AssembledScript AssembleScript(std::string_view text, const std::string& fileNam
           }
           if (good) out.InlineMessages.push_back(std::move(m));
         } else if (args.size() != 1) {
-          fail(std::string(info->Name) + " takes a message number or quoted lines");
+          fail(std::string(info->Mnemonic) + " takes a message number or quoted lines");
           good = false;
         } else {
           Operand o;
@@ -455,7 +410,7 @@ AssembledScript AssembleScript(std::string_view text, const std::string& fileNam
             }
           }
         }
-      } else if (info->Form == Shape::LabelDef) {
+      } else if (info->Shape == OperandShape::LabelDef) {
         LabelName label;
         if (args.size() != 1) {
           fail("label takes one name");
@@ -468,10 +423,10 @@ AssembledScript AssembleScript(std::string_view text, const std::string& fileNam
           r.D = label.D;
         }
       } else {
-        const int values = ValueCount(info->Form);
-        const size_t want = static_cast<size_t>(values) + (HasLabel(info->Form) ? 1 : 0);
+        const int values = ValueCount(info->Shape);
+        const size_t want = static_cast<size_t>(values) + (HasLabel(info->Shape) ? 1 : 0);
         if (args.size() != want) {
-          fail(std::string(info->Name) + " takes " + std::to_string(want) + " operand" +
+          fail(std::string(info->Mnemonic) + " takes " + std::to_string(want) + " operand" +
                (want == 1 ? "" : "s"));
           continue;
         }
@@ -484,7 +439,7 @@ AssembledScript AssembleScript(std::string_view text, const std::string& fileNam
             SetField(r, k, o);
           }
         }
-        if (good && HasLabel(info->Form)) {
+        if (good && HasLabel(info->Shape)) {
           LabelName label;
           if (!ParseLabelName(args[values], label, error)) {
             fail(error);
@@ -507,8 +462,8 @@ AssembledScript AssembleScript(std::string_view text, const std::string& fileNam
 }
 
 const char* OpcodeMnemonic(int16_t op) {
-  const OpInfo* info = FindByOp(op);
-  return info ? info->Name : nullptr;
+  const OpcodeInfo* info = FindOpcode(op);
+  return info ? info->Mnemonic : nullptr;
 }
 
 namespace {
@@ -548,10 +503,10 @@ std::string RawText(const ScriptInstr& r) {
 }  // namespace
 
 std::string DisassembleInstr(const ScriptInstr& r) {
-  const OpInfo* info = FindByOp(r.Op);
+  const OpcodeInfo* info = FindOpcode(r.Op);
   if (!info) return RawText(r);
   const int64_t fields[4] = {r.A, r.B, r.C, r.D};
-  std::string text = info->Name;
+  std::string text = info->Mnemonic;
   uint16_t allowed = 0;  // flag bits the mnemonic form can express
   bool used[4] = {false, false, false, false};
   std::vector<std::string> parts;
@@ -571,29 +526,29 @@ std::string DisassembleInstr(const ScriptInstr& r) {
     return true;
   };
   bool fits = true;
-  switch (info->Form) {
-    case Shape::None:
+  switch (info->Shape) {
+    case OperandShape::None:
       break;
-    case Shape::A:
+    case OperandShape::A:
       fits = value(0);
       break;
-    case Shape::AB:
+    case OperandShape::AB:
       fits = value(0) && value(1);
       break;
-    case Shape::ABC:
+    case OperandShape::ABC:
       fits = value(0) && value(1) && value(2);
       break;
-    case Shape::Msg:
+    case OperandShape::Msg:
       fits = value(2);
       break;
-    case Shape::LabelDef:
-    case Shape::L:
+    case OperandShape::LabelDef:
+    case OperandShape::L:
       fits = label();
       break;
-    case Shape::ABL:
+    case OperandShape::ABL:
       fits = value(0) && value(1) && label();
       break;
-    case Shape::AL:
+    case OperandShape::AL:
       fits = value(0) && label();
       break;
   }
@@ -609,7 +564,7 @@ std::string DisassembleInstr(const ScriptInstr& r) {
 std::string DisassembleScript(const std::vector<ScriptInstr>& records) {
   std::string out;
   for (const auto& r : records) {
-    if (r.Op == static_cast<int16_t>(0x7E01) && DisassembleInstr(r).starts_with("label ")) {
+    if (r.Op == op::kLabel && DisassembleInstr(r).starts_with("label ")) {
       out += DisassembleInstr(r) + "\n";
     } else {
       out += "  " + DisassembleInstr(r) + "\n";

@@ -13,6 +13,7 @@
 #include "core/file_io.h"
 #include "core/formats/graphics_archive.h"
 #include "core/formats/message_file.h"
+#include "core/formats/opcodes.h"
 #include "core/formats/script_archive.h"
 #include "core/formats/voice_table.h"
 #include "image_io.h"
@@ -69,8 +70,10 @@ bool Load(const fs::path& dir, const std::string& name, std::vector<uint8_t>& ou
   return true;
 }
 
-bool IsJump(uint16_t op) {
-  return op == 0x601 || op == 0x631 || (op >= 0x611 && op <= 0x616) || (op >= 0x641 && op <= 0x646);
+bool IsJump(uint16_t code) {
+  return code == op::kJump || code == op::kCall ||
+         (code >= op::kJumpIf + op::kEqual && code <= op::kJumpIf + op::kGreaterEqual) ||
+         (code >= op::kCallIf + op::kEqual && code <= op::kCallIf + op::kGreaterEqual);
 }
 
 using LabelSet = std::set<std::pair<int32_t, int32_t>>;
@@ -252,7 +255,7 @@ class Checker {
       auto& body = bodies[r.Number];
       ReadScriptBody(g_.Scr, r.Number, body);
       for (const auto& in : body) {
-        if (in.Op == static_cast<int16_t>(0x7E01)) labels[r.Number].insert({in.C, in.D});
+        if (in.Op == op::kLabel) labels[r.Number].insert({in.C, in.D});
       }
     }
     if (!complete) Add("SCR.ifx", "", 0, "shorter than its index");
@@ -265,7 +268,7 @@ class Checker {
     for (const auto& [s, body] : bodies) {
       for (size_t i = 0; i < body.size(); ++i) {
         const ScriptInstr& in = body[i];
-        const auto op = static_cast<uint16_t>(in.Op);
+        const auto code = static_cast<uint16_t>(in.Op);
         const std::string user = "script " + std::to_string(s) + " record " + std::to_string(i);
         const bool litA = !(in.Flags & 0x03), litC = !(in.Flags & 0x30);
         const bool litLabel = !(in.Flags & 0xF0);
@@ -274,10 +277,10 @@ class Checker {
           while (!name.empty() && name.back() == ' ') name.pop_back();
           return "'" + name + "'";
         };
-        if (IsJump(op) && litLabel && !labels[s].count({in.C, in.D})) {
+        if (IsJump(code) && litLabel && !labels[s].count({in.C, in.D})) {
           Add("SCR.ifx", "script", s,
               "record " + std::to_string(i) + ": label " + labelText() + " does not exist");
-        } else if ((op == 0x621 || op == 0x651) && litA) {
+        } else if ((code == op::kChangeScript || code == op::kCallScript) && litA) {
           if (!bodies.count(in.A)) {
             Add("SCR.ifx", "script", s,
                 "record " + std::to_string(i) + ": script " + std::to_string(in.A) +
@@ -287,10 +290,15 @@ class Checker {
                 "record " + std::to_string(i) + ": label " + labelText() +
                     " does not exist in script " + std::to_string(in.A));
           }
-        } else if ((op == 0x101 || op == 0x111 || op == 0x112) && litA && in.A != 0) {
-          NeedGraphic(in.A, op == 0x101 ? 0 : op == 0x111 ? 1 : 2, "used by " + user);
-        } else if ((op == 0x301 || op == 0x311) && litC && in.C != 0) {
-          NeedMessage(in.C, op == 0x301, "used by " + user);
+        } else if ((code == op::kBackground || code == op::kChara1 || code == op::kChara2) &&
+                   litA && in.A != 0) {
+          NeedGraphic(in.A,
+                      code == op::kBackground ? 0
+                      : code == op::kChara1   ? 1
+                                              : 2,
+                      "used by " + user);
+        } else if ((code == op::kMessage || code == op::kSelect) && litC && in.C != 0) {
+          NeedMessage(in.C, code == op::kMessage, "used by " + user);
         }
       }
     }

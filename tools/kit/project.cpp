@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -201,15 +200,15 @@ void ParseVoices(std::string_view text, const std::string& fileName,
 namespace {
 
 // "solid:RRGGBB:WxH", or a file relative to the manifest.
-bool LoadPicture(const std::string& spec, const fs::path& baseDir, std::vector<uint8_t>& bytes,
-                 Image& image, std::string& error) {
-  if (spec.starts_with("solid:")) {
+bool LoadPicture(const std::string& pictureSource, const fs::path& baseDir,
+                 std::vector<uint8_t>& bytes, Image& image, std::string& error) {
+  if (pictureSource.starts_with("solid:")) {
     unsigned rgb = 0;
     int w = 0, h = 0;
     char tail = 0;
-    if (std::sscanf(spec.c_str(), "solid:%6x:%dx%d%c", &rgb, &w, &h, &tail) != 3 ||
-        spec.size() < 13 || w < 1 || h < 1 || w > 4096 || h > 4096) {
-      error = "expected solid:RRGGBB:WxH, not '" + spec + "'";
+    if (std::sscanf(pictureSource.c_str(), "solid:%6x:%dx%d%c", &rgb, &w, &h, &tail) != 3 ||
+        pictureSource.size() < 13 || w < 1 || h < 1 || w > 4096 || h > 4096) {
+      error = "expected solid:RRGGBB:WxH, not '" + pictureSource + "'";
       return false;
     }
     image = SolidImage(w, h, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
@@ -217,12 +216,12 @@ bool LoadPicture(const std::string& spec, const fs::path& baseDir, std::vector<u
     bytes.clear();
     return true;
   }
-  if (!ReadBytes(baseDir / spec, bytes)) {
-    error = "cannot read '" + spec + "'";
+  if (!ReadBytes(baseDir / pictureSource, bytes)) {
+    error = "cannot read '" + pictureSource + "'";
     return false;
   }
   if (!DecodeImage(bytes, image, error)) {
-    error = spec + ": " + error;
+    error = pictureSource + ": " + error;
     return false;
   }
   return true;
@@ -245,12 +244,12 @@ void ParseGraphics(std::string_view text, const std::string& fileName, const fs:
       fail("graphic " + std::to_string(n) + " defined twice");
       return;
     }
-    std::string store, maskSpec;
+    std::string store, maskSource;
     for (size_t i = 2; i < words.size(); ++i) {
       if (words[i] == "bmp" || words[i] == "jpeg") {
         store = words[i];
       } else if (words[i].starts_with("mask=")) {
-        maskSpec = words[i].substr(5);
+        maskSource = words[i].substr(5);
       } else {
         fail("unexpected '" + words[i] + "'");
         return;
@@ -274,10 +273,10 @@ void ParseGraphics(std::string_view text, const std::string& fileName, const fs:
       item.Format = kGrpBmp;
       item.Image = EncodeBmp24(image);
     }
-    if (!maskSpec.empty()) {
+    if (!maskSource.empty()) {
       std::vector<uint8_t> maskBytes;
       Image mask;
-      if (!LoadPicture(maskSpec, baseDir, maskBytes, mask, error)) {
+      if (!LoadPicture(maskSource, baseDir, maskBytes, mask, error)) {
         fail(error);
         return;
       }
@@ -468,49 +467,6 @@ std::vector<SourceError> BuildGame(const fs::path& projectDir, const fs::path& g
     if (ec) errors.push_back({dest.string(), 0, "cannot copy: " + ec.message()});
   }
   return errors;
-}
-
-}  // namespace torvane::kit
-
-namespace torvane::kit {
-
-std::vector<uint8_t> SilentWav(int samples) {
-  const uint32_t data = static_cast<uint32_t>(samples) * 2;
-  std::vector<uint8_t> w(44 + data, 0);
-  auto put = [&w](size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) w[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  std::memcpy(w.data(), "RIFF", 4);
-  put(4, 36 + data, 4);
-  std::memcpy(w.data() + 8, "WAVEfmt ", 8);
-  put(16, 16, 4);
-  put(20, 1, 2);  // PCM
-  put(22, 1, 2);  // mono
-  put(24, 11025, 4);
-  put(28, 22050, 4);
-  put(32, 2, 2);
-  put(34, 16, 2);
-  std::memcpy(w.data() + 36, "data", 4);
-  put(40, data, 4);
-  return w;
-}
-
-void WriteMinimalProject(const fs::path& dir) {
-  fs::create_directories(dir / "scripts");
-  fs::create_directories(dir / "sound");
-  std::string manifest = "11 solid:102030:640x120 mask=solid:808080:640x120\n";
-  std::vector<int> numbers = {10, 21, 22, 23, 24};
-  for (int p = 1; p <= 7; ++p) {
-    numbers.push_back(30 + p);
-    numbers.push_back(40 + p);
-    numbers.push_back(50 + p);
-  }
-  for (int n : numbers) manifest += std::to_string(n) + " solid:203040:64x48 jpeg\n";
-  std::ofstream(dir / "graphics.txt", std::ios::binary) << manifest;
-  std::ofstream(dir / "scripts" / "0001.tvs", std::ios::binary) << "label TITLE\n  title\n  end\n";
-  const auto wav = SilentWav();
-  std::ofstream(dir / "sound" / "M00.wav", std::ios::binary)
-      .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
 }
 
 }  // namespace torvane::kit

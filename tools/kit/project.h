@@ -63,15 +63,3 @@ std::vector<SourceError> BuildGame(const std::filesystem::path& projectDir,
 bool ReadTextFile(const std::filesystem::path& path, std::string& out);
 
 }  // namespace torvane::kit
-
-namespace torvane::kit {
-
-// A silent 16-bit mono wave file of `samples` samples at 11025 Hz.
-std::vector<uint8_t> SilentWav(int samples = 32);
-
-// Writes the smallest project that builds and passes the check: every graphic
-// the engine loads itself as a plain picture, "sound/M00.wav", and script 1
-// holding the label TITLE and the title menu. Tests add their own files.
-void WriteMinimalProject(const std::filesystem::path& dir);
-
-}  // namespace torvane::kit

@@ -11,6 +11,7 @@
 #include "dump.h"
 #include "image_io.h"
 #include "project.h"
+#include "support/kit_fixture.h"
 #include "support/temp_dir.h"
 
 namespace torvane::kit {
@@ -18,8 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using torvane::testing::ReadFileBytes;
+using torvane::testing::SilentWav;
 using torvane::testing::TempDir;
 using torvane::testing::WriteFileBytes;
+using torvane::testing::WriteMinimalProject;
 
 using torvane::testing::WriteText;
 

@@ -1,5 +1,7 @@
 // The game check: a sound game passes, and each kind of fault in a small
 // broken game is found with its file, number and reason.
+#include "check.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,9 +9,9 @@
 #include <functional>
 #include <sstream>
 
-#include "check.h"
 #include "dump.h"
 #include "project.h"
+#include "support/kit_fixture.h"
 #include "support/temp_dir.h"
 
 namespace torvane::kit {
@@ -17,8 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using torvane::testing::ReadFileBytes;
+using torvane::testing::SilentWav;
 using torvane::testing::TempDir;
 using torvane::testing::WriteFileBytes;
+using torvane::testing::WriteMinimalProject;
 
 using torvane::testing::WriteText;
 

@@ -1,4 +1,6 @@
 // Listings of the system file and the slot files.
+#include "dump.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <sstream>
 
 #include "core/records.h"
-#include "dump.h"
 #include "support/temp_dir.h"
 
 namespace torvane::kit {

@@ -1,11 +1,11 @@
 // The script assembler: exact record bytes, the operand-source bits, label
 // encoding, errors with their lines, and listings that assemble back to the
 // same records.
+#include "assembler.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "assembler.h"
 
 namespace torvane::kit {
 namespace {

@@ -1,0 +1,19 @@
+// Small torvane-kit projects for tests: the least a project needs to build a
+// game that passes the check, and a wave file to stand in for sounds.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace torvane::testing {
+
+// A silent 16-bit mono wave file of `samples` samples at 11025 Hz.
+std::vector<uint8_t> SilentWav(int samples = 32);
+
+// Writes the smallest project that builds and passes the check: every graphic
+// the engine loads itself as a plain picture, "sound/M00.wav", and script 1
+// holding the label TITLE and the title menu. Tests add their own files.
+void WriteMinimalProject(const std::filesystem::path& dir);
+
+}  // namespace torvane::testing
