@@ -652,7 +652,9 @@ TEST_F(InterpreterTest, RandomScriptsStayInsideTheirRecords) {
     }
     TempDir d;
     TestHost h;
-    TForm1 f(h, d.path());
+    // A small instruction cap: every tick still ends in a yield, a handover
+    // or a fault, and the rounds take milliseconds.
+    TForm1 f(h, d.path(), EngineLimits{.MaxInstrPerTick = 5000});
     WriteScriptGame(d.path(), {{1, s}, {2, s}, {3, {End()}}});
     f.FormCreate();
     for (int tick = 0; tick < 10; ++tick) {
