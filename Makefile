@@ -4,8 +4,11 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 20
 JOBS       ?= $(shell nproc)
+# ON in CI: any compiler warning fails the build.
+WERROR     ?= OFF
+FORMAT_FILES = $(shell git ls-files '*.h' '*.cpp')
 
-.PHONY: run test deps build unit-asan fuzz clean
+.PHONY: run test deps build unit-asan fuzz format format-check clean
 
 run: build
 	cd $(BUILD)/game && ./Torvane
@@ -19,13 +22,13 @@ deps:
 	./scripts/deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja
+	cmake -S . -B $(BUILD) -G Ninja -DTORVANE_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The headless unit tests again, under the address and undefined-behaviour sanitizers.
 unit-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVANE_SANITIZE=ON \
-	  -DTORVANE_WITH_QT=OFF -DTORVANE_WITH_BENCH=OFF
+	  -DTORVANE_WITH_QT=OFF -DTORVANE_WITH_BENCH=OFF -DTORVANE_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target torvane_unit_tests
 	cd $(ASAN_BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -j $(JOBS) -L unit
@@ -40,6 +43,13 @@ fuzz: deps
 	  $(FUZZ_BUILD)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
 	    -artifact_prefix=$(FUZZ_BUILD)/$$t- $(FUZZ_BUILD)/corpus-$$t tests/fuzz/seeds/$$t || exit 1; \
 	done
+
+# Rewrites every C++ file in the house style; format-check only reports.
+format:
+	clang-format -i $(FORMAT_FILES)
+
+format-check: deps
+	clang-format --dry-run --Werror $(FORMAT_FILES)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

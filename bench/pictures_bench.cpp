@@ -90,10 +90,13 @@ void BM_CreateCompBmp(benchmark::State& st) {
   testing::TestHost host;
   TForm1 form(host, "/nonexistent");
   Scene scene;
-  form.Surfaces().BgBmp = scene.Bg, form.Surfaces().Chara1Bmp = scene.Chara1, form.Surfaces().Chara1Mask = scene.Mask1;
+  form.Surfaces().BgBmp = scene.Bg, form.Surfaces().Chara1Bmp = scene.Chara1,
+  form.Surfaces().Chara1Mask = scene.Mask1;
   form.Surfaces().Chara2Bmp = scene.Chara2, form.Surfaces().Chara2Mask = scene.Mask2;
-  form.Surfaces().CompBmp = scene.Comp, form.Surfaces().UnderStripBmp = scene.Under, form.Surfaces().MsgWinBmp = scene.MsgWin;
-  form.Surfaces().MsgWinMask = scene.MsgMask, form.Surfaces().MsgBaseBmp = scene.MsgBase, form.Surfaces().MsgBmp = scene.Msg;
+  form.Surfaces().CompBmp = scene.Comp, form.Surfaces().UnderStripBmp = scene.Under,
+  form.Surfaces().MsgWinBmp = scene.MsgWin;
+  form.Surfaces().MsgWinMask = scene.MsgMask, form.Surfaces().MsgBaseBmp = scene.MsgBase,
+  form.Surfaces().MsgBmp = scene.Msg;
   form.Surfaces().FloatMsgBmp = scene.FloatMsg;
   for (auto _ : st) {
     form.Layers().CreateCompBmp();

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   qt6-base-dev libgl-dev
   libsdl2-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev
   libpng-dev

@@ -1,13 +1,13 @@
 #include "core/file_io.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 namespace torvane {
@@ -49,7 +49,9 @@ namespace {
 
 // A file without its owner's write bit is read-only for the game, even when
 // the engine runs as root, which the permission check alone would let write.
-bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+bool IsReadOnly(const struct stat& st) {
+  return (st.st_mode & S_IWUSR) == 0;
+}
 
 }  // namespace
 

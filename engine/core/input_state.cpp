@@ -24,7 +24,9 @@ void InputState::CheckKey() {
   ClickPending = WheelUpPending = WheelDownPending = 0;
 }
 
-void InputState::Guard() { KeyGuard = layout::kKeyGuardTicks; }
+void InputState::Guard() {
+  KeyGuard = layout::kKeyGuardTicks;
+}
 
 void InputState::SampleCursors() {
   CursorMain = device_.CursorPos(HostWindow::Main);

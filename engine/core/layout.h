@@ -26,7 +26,9 @@ constexpr int kMaxMsgLines = kMaxPageLines;
 constexpr int kCell = 24;
 constexpr int kTextLeft = 32;
 constexpr int kLinePitch = 25;
-constexpr int LineTop(int line) { return kLinePitch * line - 15; }
+constexpr int LineTop(int line) {
+  return kLinePitch * line - 15;
+}
 
 // A choice row is hit from x = 32 to x = 608 and over its line's cell height.
 constexpr int kChoiceLeft = 32;

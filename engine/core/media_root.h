@@ -10,7 +10,6 @@ namespace torvane {
 // of the mount table) that holds the launcher "Start.exe" or "Start"; empty
 // when there is none. `mounts` has the format of /proc/self/mounts.
 std::filesystem::path FindMediaRoot(
-    const std::string& mounts,
-    const std::function<bool(const std::filesystem::path&)>& fileExists);
+    const std::string& mounts, const std::function<bool(const std::filesystem::path&)>& fileExists);
 
 }  // namespace torvane

@@ -75,7 +75,7 @@ static_assert(offsetof(GameStateRecord, FxSkippable) == 1348);
 static_assert(offsetof(GameStateRecord, SaveComment) == 1350);
 
 struct SystemStateRecord {
-  int16_t SysVar[kVarCount];  // SysVar[0] is variable 1
+  int16_t SysVar[kVarCount];               // SysVar[0] is variable 1
   uint8_t GraphicSeen[kGraphicSeenCount];  // GraphicSeen[0] is graphic 1
   uint8_t Reserved1[16];
   uint8_t KidokuBits[kKidokuBytes];

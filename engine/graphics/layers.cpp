@@ -46,8 +46,7 @@ void Draw(Surface& dst, int x, const Surface& picture) {
 void Layers::ReadGraphic(int kind, int graphicNo) {
   MarkGraphicSeen(records_.SystemState, graphicNo);
   // A number without an index entry loads nothing, and opens nothing.
-  if (graphicNo < 0 || graphicNo >= kArchiveEntries ||
-      files_.GrpIndex.size() < kArchiveIndexSize) {
+  if (graphicNo < 0 || graphicNo >= kArchiveEntries || files_.GrpIndex.size() < kArchiveIndexSize) {
     return;
   }
   DataFile file(files_.Path(kGraphicsArchiveName));
@@ -129,9 +128,8 @@ void Layers::RestoreGraphic() {
   const struct {
     int layer;
     int32_t graphicNo;
-  } layers[] = {{kBackgroundLayer, game.BgNo},
-                {kChara1Layer, game.Chara1No},
-                {kChara2Layer, game.Chara2No}};
+  } layers[] = {
+      {kBackgroundLayer, game.BgNo}, {kChara1Layer, game.Chara1No}, {kChara2Layer, game.Chara2No}};
   for (const auto& l : layers) {
     if (l.graphicNo != 0) {
       ReadGraphic(l.layer, l.graphicNo);

@@ -1,7 +1,7 @@
 // The byte loops of the compositor and the cross-fade. Each comes as a plain
-// reference that does the documented arithmetic literally, and as fast forms
-// (SSE2, AVX2) that must give the same bytes; the fast form is picked once
-// for this processor.
+// reference that does the arithmetic literally, step by step, and as fast
+// forms (SSE2, AVX2) that must give the same bytes; the fast form is picked
+// once for this processor.
 #pragma once
 
 #include <cstddef>

@@ -17,7 +17,11 @@ class Transition {
  public:
   Transition(Records& records, RunState& run, InputState& input, Surfaces& surfaces, Clock& clock,
              WindowSystem& windows)
-      : records_(records), run_(run), input_(input), s_(surfaces), clock_(clock),
+      : records_(records),
+        run_(run),
+        input_(input),
+        s_(surfaces),
+        clock_(clock),
         windows_(windows) {}
 
   // Starts the cross-fade from the screen to CompBmp, which the caller has

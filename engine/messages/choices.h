@@ -16,8 +16,13 @@ class Choices {
  public:
   Choices(Records& records, RunState& run, InputState& input, Surfaces& surfaces,
           MessageWindow& window, WindowSystem& windows, MenuHost& menus)
-      : records_(records), run_(run), input_(input), s_(surfaces), window_(window),
-        windows_(windows), menus_(menus) {}
+      : records_(records),
+        run_(run),
+        input_(input),
+        s_(surfaces),
+        window_(window),
+        windows_(windows),
+        menus_(menus) {}
 
   // The handlers of the two choice states.
   void DispSelect();

@@ -26,8 +26,15 @@ class MessageWindow {
   MessageWindow(Records& records, RunState& run, InputState& input, GameFiles& files,
                 Surfaces& surfaces, MessageLog& log, Sound& sound, WindowSystem& windows,
                 MenuHost& menus)
-      : records_(records), run_(run), input_(input), files_(files), s_(surfaces), log_(log),
-        sound_(sound), windows_(windows), menus_(menus) {}
+      : records_(records),
+        run_(run),
+        input_(input),
+        files_(files),
+        s_(surfaces),
+        log_(log),
+        sound_(sound),
+        windows_(windows),
+        menus_(menus) {}
 
   // Reads page `msgNo` of "MSG.dat" into MsgLineLen and MsgLineCount and
   // returns its lines in CP932. Throws EngineFault naming the message for

@@ -1,18 +1,22 @@
+#include "persistence/slot_files.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 
-#include "persistence/slot_files.h"
-
 namespace torvane {
 
 namespace {
 
-bool ValidSlot(int slot) { return slot >= 1 && slot <= kSlotCount; }
+bool ValidSlot(int slot) {
+  return slot >= 1 && slot <= kSlotCount;
+}
 
-IoStatus BadSlot() { return IoStatus::FromErrno(EINVAL); }
+IoStatus BadSlot() {
+  return IoStatus::FromErrno(EINVAL);
+}
 
 // The packed 32-bit date and time of slot ages: date in the upper half
 // as (year - 1980) * 512 + month * 32 + day, time in the lower half as

@@ -6,7 +6,9 @@ namespace {
 constexpr const char* kSystemFileName = "Save00.dat";
 }
 
-bool SlotFiles::CheckSystemFile() { return FileExists(files_.Path(kSystemFileName)); }
+bool SlotFiles::CheckSystemFile() {
+  return FileExists(files_.Path(kSystemFileName));
+}
 
 IoStatus SlotFiles::CreateSystemFile() {
   return WriteBlock(files_.Path(kSystemFileName), &records_.SystemState,
@@ -14,8 +16,8 @@ IoStatus SlotFiles::CreateSystemFile() {
 }
 
 IoStatus SlotFiles::ReadSystemFile() {
-  return ReadBlock(files_.Path(kSystemFileName), &records_.SystemState,
-                   sizeof records_.SystemState, true);
+  return ReadBlock(files_.Path(kSystemFileName), &records_.SystemState, sizeof records_.SystemState,
+                   true);
 }
 
 }  // namespace torvane

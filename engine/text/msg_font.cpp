@@ -83,7 +83,9 @@ MsgFontFace::~MsgFontFace() {
   if (lib_) FT_Done_FreeType(lib_);
 }
 
-void MsgFontFace::PrepareLookup() { FcInit(); }
+void MsgFontFace::PrepareLookup() {
+  FcInit();
+}
 
 bool MsgFontFace::Open(std::string& error) {
   if (face_) return true;

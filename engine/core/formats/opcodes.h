@@ -42,8 +42,7 @@ constexpr int16_t kLabel = 0x7E01;
 constexpr int16_t kEnd = static_cast<int16_t>(0xFFFF);
 
 // The comparisons of the conditional jumps and calls, by their low digit.
-constexpr int kEqual = 1, kNotEqual = 2, kLess = 3, kLessEqual = 4, kGreater = 5,
-              kGreaterEqual = 6;
+constexpr int kEqual = 1, kNotEqual = 2, kLess = 3, kLessEqual = 4, kGreater = 5, kGreaterEqual = 6;
 }  // namespace op
 
 // How an instruction's operands sit in the record: A, B, C as numbers; L a

@@ -26,12 +26,28 @@ namespace {
 // whole screens every tick while it waits, and none of that reaches the
 // display server. Returns the rectangle that changed.
 QRect CopyChanged(QImage& image, Surface& shadow, int x, int y, PixelView src, Rect r) {
-  if (r.Left < 0) { x -= r.Left; r.Width += r.Left; r.Left = 0; }
-  if (r.Top < 0) { y -= r.Top; r.Height += r.Top; r.Top = 0; }
+  if (r.Left < 0) {
+    x -= r.Left;
+    r.Width += r.Left;
+    r.Left = 0;
+  }
+  if (r.Top < 0) {
+    y -= r.Top;
+    r.Height += r.Top;
+    r.Top = 0;
+  }
   r.Width = std::min(r.Width, src.Width() - r.Left);
   r.Height = std::min(r.Height, src.Height() - r.Top);
-  if (x < 0) { r.Left -= x; r.Width += x; x = 0; }
-  if (y < 0) { r.Top -= y; r.Height += y; y = 0; }
+  if (x < 0) {
+    r.Left -= x;
+    r.Width += x;
+    x = 0;
+  }
+  if (y < 0) {
+    r.Top -= y;
+    r.Height += y;
+    y = 0;
+  }
   r.Width = std::min(r.Width, image.width() - x);
   r.Height = std::min(r.Height, image.height() - y);
   if (r.Empty()) return {};
@@ -148,13 +164,12 @@ QtHost::QtHost() {
   QObject::connect(&frameTimer_, &QTimer::timeout, [this] { FrameTimerFired(); });
   soundTimer_.setInterval(100);
   QObject::connect(&soundTimer_, &QTimer::timeout, [this] { engine_->SoundTimerTimer(); });
-  QObject::connect(qApp, &QGuiApplication::applicationStateChanged,
-                   [this](Qt::ApplicationState) {
-                     if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
-                       held_.clear();
-                     }
-                     UpdateTimer();
-                   });
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState) {
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
+      held_.clear();
+    }
+    UpdateTimer();
+  });
 }
 
 QtHost::~QtHost() = default;
@@ -196,9 +211,13 @@ uint32_t QtHost::TickCount() {
   return static_cast<uint32_t>(clock.elapsed());
 }
 
-void QtHost::Sleep(uint32_t ms) { QThread::msleep(ms); }
+void QtHost::Sleep(uint32_t ms) {
+  QThread::msleep(ms);
+}
 
-void QtHost::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtHost::ProcessMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void QtHost::SetFrameTimer(bool enabled) {
   // Every tick switches the timer off and on again; only the flag changes
@@ -230,9 +249,13 @@ void QtHost::SetSoundTimer(bool enabled) {
   if (!enabled) soundTimer_.stop();
 }
 
-bool QtHost::KeyHeld(HostKey key) { return held_.count(key) > 0; }
+bool QtHost::KeyHeld(HostKey key) {
+  return held_.count(key) > 0;
+}
 
-void QtHost::PointerLeft() { pointer_ = QCursor::pos(); }
+void QtHost::PointerLeft() {
+  pointer_ = QCursor::pos();
+}
 
 void QtHost::KeyEvent(int qtKey, bool down) {
   HostKey key;
