@@ -16,6 +16,39 @@ struct Point {
   int X = 0, Y = 0;
 };
 
+// Clips a copy of `srcRect` of a source of `srcWidth` x `srcHeight` to
+// (dstX, dstY) of a target of `dstWidth` x `dstHeight`: first to the source,
+// then to the target, moving the target position along. Returns false when
+// nothing is left to copy.
+inline bool ClipCopy(Rect& srcRect, int& dstX, int& dstY, int srcWidth, int srcHeight, int dstWidth,
+                     int dstHeight) {
+  if (srcRect.Left < 0) {
+    dstX -= srcRect.Left;
+    srcRect.Width += srcRect.Left;
+    srcRect.Left = 0;
+  }
+  if (srcRect.Top < 0) {
+    dstY -= srcRect.Top;
+    srcRect.Height += srcRect.Top;
+    srcRect.Top = 0;
+  }
+  if (srcRect.Width > srcWidth - srcRect.Left) srcRect.Width = srcWidth - srcRect.Left;
+  if (srcRect.Height > srcHeight - srcRect.Top) srcRect.Height = srcHeight - srcRect.Top;
+  if (dstX < 0) {
+    srcRect.Left -= dstX;
+    srcRect.Width += dstX;
+    dstX = 0;
+  }
+  if (dstY < 0) {
+    srcRect.Top -= dstY;
+    srcRect.Height += dstY;
+    dstY = 0;
+  }
+  if (srcRect.Width > dstWidth - dstX) srcRect.Width = dstWidth - dstX;
+  if (srcRect.Height > dstHeight - dstY) srcRect.Height = dstHeight - dstY;
+  return !srcRect.Empty();
+}
+
 // Rows top to bottom, tightly packed pixels in blue-green-red order (24-bit)
 // or blue-green-red-alpha (32-bit).
 enum class PixelFormat { Bgr24, Bgra32 };

@@ -25,32 +25,7 @@ void Surface::SetFormat(PixelFormat format) {
 }
 
 void CopyRect(Surface& dst, int dstX, int dstY, PixelView src, Rect srcRect) {
-  // Clip the source rectangle to the source, then the target to the target.
-  if (srcRect.Left < 0) {
-    dstX -= srcRect.Left;
-    srcRect.Width += srcRect.Left;
-    srcRect.Left = 0;
-  }
-  if (srcRect.Top < 0) {
-    dstY -= srcRect.Top;
-    srcRect.Height += srcRect.Top;
-    srcRect.Top = 0;
-  }
-  srcRect.Width = std::min(srcRect.Width, src.Width() - srcRect.Left);
-  srcRect.Height = std::min(srcRect.Height, src.Height() - srcRect.Top);
-  if (dstX < 0) {
-    srcRect.Left -= dstX;
-    srcRect.Width += dstX;
-    dstX = 0;
-  }
-  if (dstY < 0) {
-    srcRect.Top -= dstY;
-    srcRect.Height += dstY;
-    dstY = 0;
-  }
-  srcRect.Width = std::min(srcRect.Width, dst.Width() - dstX);
-  srcRect.Height = std::min(srcRect.Height, dst.Height() - dstY);
-  if (srcRect.Empty()) return;
+  if (!ClipCopy(srcRect, dstX, dstY, src.Width(), src.Height(), dst.Width(), dst.Height())) return;
 
   const int sb = src.BytesPerPixel(), db = dst.BytesPerPixel();
   for (int y = 0; y < srcRect.Height; ++y) {

@@ -26,31 +26,7 @@ namespace {
 // whole screens every tick while it waits, and none of that reaches the
 // display server. Returns the rectangle that changed.
 QRect CopyChanged(QImage& image, Surface& shadow, int x, int y, PixelView src, Rect r) {
-  if (r.Left < 0) {
-    x -= r.Left;
-    r.Width += r.Left;
-    r.Left = 0;
-  }
-  if (r.Top < 0) {
-    y -= r.Top;
-    r.Height += r.Top;
-    r.Top = 0;
-  }
-  r.Width = std::min(r.Width, src.Width() - r.Left);
-  r.Height = std::min(r.Height, src.Height() - r.Top);
-  if (x < 0) {
-    r.Left -= x;
-    r.Width += x;
-    x = 0;
-  }
-  if (y < 0) {
-    r.Top -= y;
-    r.Height += y;
-    y = 0;
-  }
-  r.Width = std::min(r.Width, image.width() - x);
-  r.Height = std::min(r.Height, image.height() - y);
-  if (r.Empty()) return {};
+  if (!ClipCopy(r, x, y, src.Width(), src.Height(), image.width(), image.height())) return {};
 
   const int bpp = src.BytesPerPixel();
   std::vector<uint8_t> packed(bpp == 3 ? 0 : static_cast<size_t>(r.Width) * 3);
