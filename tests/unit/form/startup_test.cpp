@@ -1,3 +1,5 @@
+// Start-up and close: the data and save files FormCreate reads or makes,
+// what a failed start leaves behind, and the system file written at close.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -5,31 +7,19 @@
 
 #include "form/form1.h"
 #include "support/case_name.h"
+#include "support/save_files.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
 namespace torvane {
 namespace {
 
+using testing::BlankSlotBytes;
+using testing::NewSystemFileBytes;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::TestHost;
 using testing::WriteFileBytes;
-
-std::vector<uint8_t> NewSystemFileBytes() {
-  std::vector<uint8_t> bytes(15580, 0);
-  const uint8_t settings[] = {0x01, 0x01, 0x0A, 0x00, 0x07, 0x00, 0x0A,
-                              0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00};
-  std::memcpy(bytes.data() + 15566, settings, sizeof settings);
-  return bytes;
-}
-
-std::vector<uint8_t> BlankSlotBytes() {
-  std::vector<uint8_t> bytes(1376, 0);
-  std::memset(bytes.data() + 1032, 0xFF, 4);
-  bytes[1292] = 1;
-  return bytes;
-}
 
 class StartupTest : public ::testing::Test {
  protected:
@@ -65,11 +55,11 @@ TEST_F(StartupTest, FreshDirectoryGetsDefaultSystemFileAndBlankSlots) {
 
 TEST_F(StartupTest, ExistingFilesAreReadAndNotTouched) {
   std::vector<uint8_t> sys = NewSystemFileBytes();
-  sys[0] = 0x34;          // SysVar[1]
-  sys[3024] = 0xAB;       // reserved
-  sys[15541] = 0xCD;      // reserved
-  sys[15579] = 0xEF;      // reserved
-  sys[15570] = 3;         // BgmVolume
+  sys[0] = 0x34;      // SysVar[1]
+  sys[3024] = 0xAB;   // reserved
+  sys[15541] = 0xCD;  // reserved
+  sys[15579] = 0xEF;  // reserved
+  sys[15570] = 3;     // BgmVolume
   WriteFileBytes(dir / "Save00.dat", sys);
   std::vector<uint8_t> slot(1376, 0x5A);
   WriteFileBytes(dir / "Save04.dat", slot);
@@ -122,7 +112,7 @@ TEST_F(StartupTest, SystemFileDeletedDuringTheRunIsWrittenAgainAtClose) {
 struct BadFileCase {
   const char* name;
   const char* file;
-  size_t size;       // 0: remove the file
+  size_t size;  // 0: remove the file
   bool readOnly;
   const char* error;
 };
@@ -199,9 +189,9 @@ TEST_F(StartupTest, MediaRootIsTheFirstOpticalMediumHoldingTheLauncher) {
   WriteFileBytes(cdB / "Start.exe", {1});
   WriteFileBytes(cdC / "Start.exe", {1});
   // cdA has no launcher; cdB and cdC both do, cdC is not optical.
-  host.Mounts = "/dev/sr0 " + cdA.path().string() + " iso9660 ro 0 0\n" +
-                "/dev/sda1 " + cdC.path().string() + " ext4 rw 0 0\n" +
-                "/dev/sr1 " + cdB.path().string() + " udf ro 0 0\n";
+  host.Mounts = "/dev/sr0 " + cdA.path().string() + " iso9660 ro 0 0\n" + "/dev/sda1 " +
+                cdC.path().string() + " ext4 rw 0 0\n" + "/dev/sr1 " + cdB.path().string() +
+                " udf ro 0 0\n";
   TForm1 form(host, dir.path());
   form.FormCreate();
   EXPECT_EQ(form.GameFiles().MediaRoot, cdB.path());
@@ -210,120 +200,6 @@ TEST_F(StartupTest, MediaRootIsTheFirstOpticalMediumHoldingTheLauncher) {
   TForm1 form2(plain, dir.path());
   form2.FormCreate();
   EXPECT_EQ(form2.GameFiles().MediaRoot, dir.path());
-}
-
-class SlotFileTest : public StartupTest {
- protected:
-  void SetUp() override {
-    StartupTest::SetUp();
-    form.FormCreate();
-    ASSERT_TRUE(host.Errors.empty());
-  }
-  TForm1 form{host, dir.path()};
-};
-
-TEST_F(SlotFileTest, SaveWritesTheLiveRecordByteForByte) {
-  form.Records().GameState.SlotUsed = 1;
-  form.Records().SetGameVar(1, 3);
-  const char16_t comment[] = u"十二文字の全角コメント。";
-  std::memcpy(form.Records().GameState.SaveComment, comment, 24);
-  ASSERT_TRUE(form.SlotFiles().CreateSaveFile(3).ok());
-  std::vector<uint8_t> bytes = ReadFileBytes(dir / "Save03.dat");
-  ASSERT_EQ(bytes.size(), 1376u);
-  EXPECT_EQ(bytes[0], 1);
-  EXPECT_EQ(bytes[2], 3);
-  EXPECT_EQ(std::memcmp(bytes.data(), &form.Records().GameState, 1376), 0);
-  EXPECT_EQ(bytes[1350], 0x41);  // 十 is U+5341
-  EXPECT_EQ(bytes[1351], 0x53);
-  EXPECT_EQ(bytes[1374], 0);
-  EXPECT_EQ(bytes[1375], 0);
-}
-
-TEST_F(SlotFileTest, ReadFillsLiveOrPreviewRecord) {
-  form.Records().GameState.SlotUsed = 1;
-  form.Records().SetGameVar(2, 99);
-  ASSERT_TRUE(form.SlotFiles().CreateSaveFile(12).ok());
-  form.Records().GameState = BlankGameState();
-
-  ASSERT_TRUE(form.SlotFiles().ReadSaveFileW(12).ok());
-  EXPECT_EQ(form.Records().PreviewState.SlotUsed, 1);
-  EXPECT_EQ(form.Records().GameVar(2), 0);  // the live game is not touched
-
-  ASSERT_TRUE(form.SlotFiles().ReadSaveFile(12).ok());
-  EXPECT_EQ(form.Records().GameVar(2), 99);
-}
-
-TEST_F(SlotFileTest, ShortOrReadOnlySlotLeavesTheLiveGameUnchanged) {
-  form.Records().SetGameVar(5, 55);
-  const GameStateRecord before = form.Records().GameState;
-
-  WriteFileBytes(dir / "Save08.dat", std::vector<uint8_t>(1000, 0x22));
-  IoStatus shortRead = form.SlotFiles().ReadSaveFile(8);
-  EXPECT_EQ(shortRead.Text(), "ファイルの末尾以降を読み込みました");
-
-  ::chmod((dir / "Save09.dat").c_str(), 0444);
-  IoStatus readOnly = form.SlotFiles().ReadSaveFile(9);
-  EXPECT_EQ(readOnly.Text(), "ファイルへのアクセスが拒否されました");
-  EXPECT_EQ(form.SlotFiles().CreateSaveFile(9).Text(), "ファイルへのアクセスが拒否されました");
-
-  std::filesystem::remove(dir / "Save10.dat");
-  EXPECT_EQ(form.SlotFiles().ReadSaveFile(10).Text(), "ファイルが見つかりません");
-
-  EXPECT_EQ(std::memcmp(&form.Records().GameState, &before, sizeof before), 0);
-}
-
-TEST_F(SlotFileTest, LongerSlotFileIsReadAndRewrittenAtExactSize) {
-  std::vector<uint8_t> longer = BlankSlotBytes();
-  longer[2] = 42;
-  longer.resize(2000, 0x33);
-  WriteFileBytes(dir / "Save02.dat", longer);
-  ASSERT_TRUE(form.SlotFiles().ReadSaveFile(2).ok());
-  EXPECT_EQ(form.Records().GameVar(1), 42);
-  ASSERT_TRUE(form.SlotFiles().CreateSaveFile(2).ok());
-  EXPECT_EQ(ReadFileBytes(dir / "Save02.dat").size(), 1376u);
-}
-
-TEST_F(SlotFileTest, SaveFileTimeTextAndAge) {
-  const auto path = dir / "Save06.dat";
-  std::tm t{};
-  t.tm_year = 2003 - 1900;
-  t.tm_mon = 6;
-  t.tm_mday = 15;
-  t.tm_hour = 9;
-  t.tm_min = 5;
-  t.tm_sec = 31;
-  t.tm_isdst = -1;
-  const time_t when = std::mktime(&t);
-  std::filesystem::last_write_time(
-      path, std::filesystem::file_time_type::clock::from_sys(
-                std::chrono::system_clock::from_time_t(when)));
-
-  // An empty slot: text, but no age recorded.
-  form.Records().PreviewState.SlotUsed = 0;
-  form.SlotFiles().SlotFileAge[6] = 123;
-  EXPECT_EQ(form.SlotFiles().GetSaveFileTime(6), "2003/07/15 09:05");
-  EXPECT_EQ(form.SlotFiles().SlotFileAge[6], 123);
-
-  form.Records().PreviewState.SlotUsed = 1;
-  form.SlotFiles().GetSaveFileTime(6);
-  const int32_t date = (2003 - 1980) * 512 + 7 * 32 + 15;
-  const int32_t time = 9 * 2048 + 5 * 32 + 15;
-  EXPECT_EQ(form.SlotFiles().SlotFileAge[6], (date << 16) | time);
-
-  std::filesystem::remove(path);
-  EXPECT_EQ(form.SlotFiles().GetSaveFileTime(6), std::string(16, ' '));
-  EXPECT_EQ(form.SlotFiles().SlotFileAge[6], (date << 16) | time);
-}
-
-TEST(GamePath, MatchesWithoutCaseAndStaysInside) {
-  TempDir dir;
-  std::filesystem::create_directory(dir / "Voice");
-  WriteFileBytes(dir / "Voice" / "A001.wav", {1});
-  EXPECT_EQ(ResolveGamePath(dir.path(), "VOICE\\a001.WAV"), dir / "Voice" / "A001.wav");
-  EXPECT_EQ(ResolveGamePath(dir.path(), "voice/missing.wav"), dir / "Voice" / "missing.wav");
-  for (const char* bad : {"..\\x.wav", "VOICE\\..\\..\\etc", "/etc/passwd", "\\x", "C:\\x", ""}) {
-    EXPECT_TRUE(ResolveGamePath(dir.path(), bad).empty()) << bad;
-  }
 }
 
 }  // namespace
