@@ -7,6 +7,7 @@
 
 #include "form/form1.h"
 #include "support/case_name.h"
+#include "support/engine_fixture.h"
 #include "support/save_files.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
@@ -21,17 +22,13 @@ using testing::TempDir;
 using testing::TestHost;
 using testing::WriteFileBytes;
 
-class StartupTest : public ::testing::Test {
+class StartupTest : public testing::EngineTest {
  protected:
   void SetUp() override { testing::WriteEmptyGame(dir.path()); }
-
-  TempDir dir;
-  TestHost host;
 };
 
 TEST_F(StartupTest, FreshDirectoryGetsDefaultSystemFileAndBlankSlots) {
-  TForm1 form(host, dir.path());
-  form.FormCreate();
+  StartEngine();
   ASSERT_TRUE(host.Errors.empty()) << host.Errors.front();
 
   EXPECT_EQ(ReadFileBytes(dir / "Save00.dat"), NewSystemFileBytes());
@@ -42,15 +39,15 @@ TEST_F(StartupTest, FreshDirectoryGetsDefaultSystemFileAndBlankSlots) {
   EXPECT_EQ(SlotFiles::SlotFileName(10), "Save10.dat");
   EXPECT_FALSE(std::filesystem::exists(dir / "Save31.dat"));
 
-  EXPECT_EQ(form.RunState().EngineState, -1);
-  EXPECT_TRUE(form.DXTimer1Enabled());
+  EXPECT_EQ(form->RunState().EngineState, -1);
+  EXPECT_TRUE(form->DXTimer1Enabled());
   EXPECT_TRUE(host.FrameTimer);
   EXPECT_EQ(host.ClientWidth, 640);
   EXPECT_EQ(host.ClientHeight, 480);
   EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
-  EXPECT_EQ(form.Records().SystemState.BgmVolume, 7);
-  EXPECT_EQ(form.Records().ScriptPos(), -1);
-  EXPECT_EQ(form.Records().GameState.CallDepth, 1);
+  EXPECT_EQ(form->Records().SystemState.BgmVolume, 7);
+  EXPECT_EQ(form->Records().ScriptPos(), -1);
+  EXPECT_EQ(form->Records().GameState.CallDepth, 1);
 }
 
 TEST_F(StartupTest, ExistingFilesAreReadAndNotTouched) {
@@ -64,17 +61,16 @@ TEST_F(StartupTest, ExistingFilesAreReadAndNotTouched) {
   std::vector<uint8_t> slot(1376, 0x5A);
   WriteFileBytes(dir / "Save04.dat", slot);
 
-  TForm1 form(host, dir.path());
-  form.FormCreate();
+  StartEngine();
   ASSERT_TRUE(host.Errors.empty());
-  EXPECT_EQ(form.Records().SysVar(1), 0x34);
-  EXPECT_EQ(form.Records().SystemState.BgmVolume, 3);
+  EXPECT_EQ(form->Records().SysVar(1), 0x34);
+  EXPECT_EQ(form->Records().SystemState.BgmVolume, 3);
   EXPECT_EQ(ReadFileBytes(dir / "Save04.dat"), slot);
   EXPECT_EQ(ReadFileBytes(dir / "Save05.dat"), BlankSlotBytes());
 
   // Reserved bytes come back from a run exactly as they were; start-up has
   // loaded graphics 10 and 11, so they are marked seen.
-  form.FormClose();
+  form->FormClose();
   sys[1024 + 9] = sys[1024 + 10] = 1;
   EXPECT_EQ(ReadFileBytes(dir / "Save00.dat"), sys);
 }
@@ -86,23 +82,21 @@ TEST_F(StartupTest, LongerSystemFileIsReadAndCutBackAtClose) {
   longer.resize(16000, 0x77);
   WriteFileBytes(dir / "Save00.dat", longer);
 
-  TForm1 form(host, dir.path());
-  form.FormCreate();
+  StartEngine();
   ASSERT_TRUE(host.Errors.empty());
-  EXPECT_EQ(form.Records().SystemState.BgmVolume, 2);
-  form.Records().SystemState.BgmVolume = 9;
-  form.FormClose();
+  EXPECT_EQ(form->Records().SystemState.BgmVolume, 2);
+  form->Records().SystemState.BgmVolume = 9;
+  form->FormClose();
   sys[15570] = 9;
   sys[1024 + 9] = sys[1024 + 10] = 1;  // graphics 10 and 11, loaded at start-up
   EXPECT_EQ(ReadFileBytes(dir / "Save00.dat"), sys);
 }
 
 TEST_F(StartupTest, SystemFileDeletedDuringTheRunIsWrittenAgainAtClose) {
-  TForm1 form(host, dir.path());
-  form.FormCreate();
-  form.Records().SetSysVar(3, -2);
+  StartEngine();
+  form->Records().SetSysVar(3, -2);
   std::filesystem::remove(dir / "Save00.dat");
-  form.FormClose();
+  form->FormClose();
   std::vector<uint8_t> bytes = ReadFileBytes(dir / "Save00.dat");
   ASSERT_EQ(bytes.size(), 15580u);
   EXPECT_EQ(bytes[4], 0xFE);
@@ -130,16 +124,16 @@ TEST_P(BadFileTest, StartupStopsWithTheIoErrorText) {
   }
   if (c.readOnly) ::chmod(path.c_str(), 0444);
 
-  TForm1 form(host, dir.path());
-  const SystemStateRecord before = form.Records().SystemState;
-  form.FormCreate();
+  MakeEngine();
+  const SystemStateRecord before = form->Records().SystemState;
+  form->FormCreate();
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], c.error);
   // The window stays inert: the timer never starts, and the system record
   // was not filled from a partial read.
   EXPECT_FALSE(host.FrameTimer);
-  EXPECT_FALSE(form.DXTimer1Enabled());
-  EXPECT_EQ(std::memcmp(&form.Records().SystemState, &before, sizeof before), 0);
+  EXPECT_FALSE(form->DXTimer1Enabled());
+  EXPECT_EQ(std::memcmp(&form->Records().SystemState, &before, sizeof before), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,22 +151,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StartupTest, CloseAfterAFailedStartLeavesTheSystemFileAlone) {
   WriteFileBytes(dir / "Save00.dat", NewSystemFileBytes());
   std::filesystem::remove(dir / "GRP.ifx");
-  TForm1 form(host, dir.path());
-  form.FormCreate();
+  StartEngine();
   ASSERT_EQ(host.Errors.size(), 1u);
   // "キャンセル" must not start the frame loop of a half-made engine.
-  EXPECT_FALSE(form.FormCloseQuery());
+  EXPECT_FALSE(form->FormCloseQuery());
   EXPECT_FALSE(host.FrameTimer);
-  form.FormClose();
+  form->FormClose();
   EXPECT_EQ(ReadFileBytes(dir / "Save00.dat"), NewSystemFileBytes());
 }
 
 TEST_F(StartupTest, FailedWriteAtCloseKeepsTheOldFileAndReports) {
-  TForm1 form(host, dir.path());
-  form.FormCreate();
+  StartEngine();
   ::chmod((dir / "Save00.dat").c_str(), 0444);
-  form.Records().SystemState.BgmVolume = 1;
-  form.FormClose();
+  form->Records().SystemState.BgmVolume = 1;
+  form->FormClose();
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], "ファイルへのアクセスが拒否されました");
   EXPECT_EQ(ReadFileBytes(dir / "Save00.dat"), NewSystemFileBytes());
@@ -192,9 +184,8 @@ TEST_F(StartupTest, MediaRootIsTheFirstOpticalMediumHoldingTheLauncher) {
   host.Mounts = "/dev/sr0 " + cdA.path().string() + " iso9660 ro 0 0\n" + "/dev/sda1 " +
                 cdC.path().string() + " ext4 rw 0 0\n" + "/dev/sr1 " + cdB.path().string() +
                 " udf ro 0 0\n";
-  TForm1 form(host, dir.path());
-  form.FormCreate();
-  EXPECT_EQ(form.GameFiles().MediaRoot, cdB.path());
+  StartEngine();
+  EXPECT_EQ(form->GameFiles().MediaRoot, cdB.path());
 
   TestHost plain;
   TForm1 form2(plain, dir.path());

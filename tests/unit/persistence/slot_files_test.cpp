@@ -8,43 +8,36 @@
 #include <ctime>
 
 #include "form/form1.h"
+#include "support/engine_fixture.h"
 #include "support/save_files.h"
 #include "support/temp_dir.h"
-#include "support/test_host.h"
 
 namespace torvane {
 namespace {
 
 using testing::BlankSlotBytes;
 using testing::ReadFileBytes;
-using testing::TempDir;
-using testing::TestHost;
 using testing::WriteFileBytes;
 
-class SlotFileTest : public ::testing::Test {
+class SlotFileTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     testing::WriteEmptyGame(dir.path());
-    form.FormCreate();
-    ASSERT_TRUE(host.Errors.empty());
+    Launch();
   }
-
-  TempDir dir;
-  TestHost host;
-  TForm1 form{host, dir.path()};
 };
 
 TEST_F(SlotFileTest, SaveWritesTheLiveRecordByteForByte) {
-  form.Records().GameState.SlotUsed = 1;
-  form.Records().SetGameVar(1, 3);
+  form->Records().GameState.SlotUsed = 1;
+  form->Records().SetGameVar(1, 3);
   const char16_t comment[] = u"十二文字の全角コメント。";
-  std::memcpy(form.Records().GameState.SaveComment, comment, 24);
-  ASSERT_TRUE(form.SlotFiles().CreateSaveFile(3).ok());
+  std::memcpy(form->Records().GameState.SaveComment, comment, 24);
+  ASSERT_TRUE(form->SlotFiles().CreateSaveFile(3).ok());
   std::vector<uint8_t> bytes = ReadFileBytes(dir / "Save03.dat");
   ASSERT_EQ(bytes.size(), 1376u);
   EXPECT_EQ(bytes[0], 1);
   EXPECT_EQ(bytes[2], 3);
-  EXPECT_EQ(std::memcmp(bytes.data(), &form.Records().GameState, 1376), 0);
+  EXPECT_EQ(std::memcmp(bytes.data(), &form->Records().GameState, 1376), 0);
   EXPECT_EQ(bytes[1350], 0x41);  // 十 is U+5341
   EXPECT_EQ(bytes[1351], 0x53);
   EXPECT_EQ(bytes[1374], 0);
@@ -52,36 +45,36 @@ TEST_F(SlotFileTest, SaveWritesTheLiveRecordByteForByte) {
 }
 
 TEST_F(SlotFileTest, ReadFillsLiveOrPreviewRecord) {
-  form.Records().GameState.SlotUsed = 1;
-  form.Records().SetGameVar(2, 99);
-  ASSERT_TRUE(form.SlotFiles().CreateSaveFile(12).ok());
-  form.Records().GameState = BlankGameState();
+  form->Records().GameState.SlotUsed = 1;
+  form->Records().SetGameVar(2, 99);
+  ASSERT_TRUE(form->SlotFiles().CreateSaveFile(12).ok());
+  form->Records().GameState = BlankGameState();
 
-  ASSERT_TRUE(form.SlotFiles().ReadSaveFileW(12).ok());
-  EXPECT_EQ(form.Records().PreviewState.SlotUsed, 1);
-  EXPECT_EQ(form.Records().GameVar(2), 0);  // the live game is not touched
+  ASSERT_TRUE(form->SlotFiles().ReadSaveFileW(12).ok());
+  EXPECT_EQ(form->Records().PreviewState.SlotUsed, 1);
+  EXPECT_EQ(form->Records().GameVar(2), 0);  // the live game is not touched
 
-  ASSERT_TRUE(form.SlotFiles().ReadSaveFile(12).ok());
-  EXPECT_EQ(form.Records().GameVar(2), 99);
+  ASSERT_TRUE(form->SlotFiles().ReadSaveFile(12).ok());
+  EXPECT_EQ(form->Records().GameVar(2), 99);
 }
 
 TEST_F(SlotFileTest, ShortOrReadOnlySlotLeavesTheLiveGameUnchanged) {
-  form.Records().SetGameVar(5, 55);
-  const GameStateRecord before = form.Records().GameState;
+  form->Records().SetGameVar(5, 55);
+  const GameStateRecord before = form->Records().GameState;
 
   WriteFileBytes(dir / "Save08.dat", std::vector<uint8_t>(1000, 0x22));
-  IoStatus shortRead = form.SlotFiles().ReadSaveFile(8);
+  IoStatus shortRead = form->SlotFiles().ReadSaveFile(8);
   EXPECT_EQ(shortRead.Text(), "ファイルの末尾以降を読み込みました");
 
   ::chmod((dir / "Save09.dat").c_str(), 0444);
-  IoStatus readOnly = form.SlotFiles().ReadSaveFile(9);
+  IoStatus readOnly = form->SlotFiles().ReadSaveFile(9);
   EXPECT_EQ(readOnly.Text(), "ファイルへのアクセスが拒否されました");
-  EXPECT_EQ(form.SlotFiles().CreateSaveFile(9).Text(), "ファイルへのアクセスが拒否されました");
+  EXPECT_EQ(form->SlotFiles().CreateSaveFile(9).Text(), "ファイルへのアクセスが拒否されました");
 
   std::filesystem::remove(dir / "Save10.dat");
-  EXPECT_EQ(form.SlotFiles().ReadSaveFile(10).Text(), "ファイルが見つかりません");
+  EXPECT_EQ(form->SlotFiles().ReadSaveFile(10).Text(), "ファイルが見つかりません");
 
-  EXPECT_EQ(std::memcmp(&form.Records().GameState, &before, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(&form->Records().GameState, &before, sizeof before), 0);
 }
 
 TEST_F(SlotFileTest, LongerSlotFileIsReadAndRewrittenAtExactSize) {
@@ -89,9 +82,9 @@ TEST_F(SlotFileTest, LongerSlotFileIsReadAndRewrittenAtExactSize) {
   longer[2] = 42;
   longer.resize(2000, 0x33);
   WriteFileBytes(dir / "Save02.dat", longer);
-  ASSERT_TRUE(form.SlotFiles().ReadSaveFile(2).ok());
-  EXPECT_EQ(form.Records().GameVar(1), 42);
-  ASSERT_TRUE(form.SlotFiles().CreateSaveFile(2).ok());
+  ASSERT_TRUE(form->SlotFiles().ReadSaveFile(2).ok());
+  EXPECT_EQ(form->Records().GameVar(1), 42);
+  ASSERT_TRUE(form->SlotFiles().CreateSaveFile(2).ok());
   EXPECT_EQ(ReadFileBytes(dir / "Save02.dat").size(), 1376u);
 }
 
@@ -110,20 +103,20 @@ TEST_F(SlotFileTest, SaveFileTimeTextAndAge) {
                                              std::chrono::system_clock::from_time_t(when)));
 
   // An empty slot: text, but no age recorded.
-  form.Records().PreviewState.SlotUsed = 0;
-  form.SlotFiles().SlotFileAge[6] = 123;
-  EXPECT_EQ(form.SlotFiles().GetSaveFileTime(6), "2003/07/15 09:05");
-  EXPECT_EQ(form.SlotFiles().SlotFileAge[6], 123);
+  form->Records().PreviewState.SlotUsed = 0;
+  form->SlotFiles().SlotFileAge[6] = 123;
+  EXPECT_EQ(form->SlotFiles().GetSaveFileTime(6), "2003/07/15 09:05");
+  EXPECT_EQ(form->SlotFiles().SlotFileAge[6], 123);
 
-  form.Records().PreviewState.SlotUsed = 1;
-  form.SlotFiles().GetSaveFileTime(6);
+  form->Records().PreviewState.SlotUsed = 1;
+  form->SlotFiles().GetSaveFileTime(6);
   const int32_t date = (2003 - 1980) * 512 + 7 * 32 + 15;
   const int32_t time = 9 * 2048 + 5 * 32 + 15;
-  EXPECT_EQ(form.SlotFiles().SlotFileAge[6], (date << 16) | time);
+  EXPECT_EQ(form->SlotFiles().SlotFileAge[6], (date << 16) | time);
 
   std::filesystem::remove(path);
-  EXPECT_EQ(form.SlotFiles().GetSaveFileTime(6), std::string(16, ' '));
-  EXPECT_EQ(form.SlotFiles().SlotFileAge[6], (date << 16) | time);
+  EXPECT_EQ(form->SlotFiles().GetSaveFileTime(6), std::string(16, ' '));
+  EXPECT_EQ(form->SlotFiles().SlotFileAge[6], (date << 16) | time);
 }
 
 }  // namespace
