@@ -61,7 +61,7 @@ TEST_F(CompositorTest, SceneAndMessageBaseFollowTheBlendRuleByteForByte) {
   }
 }
 
-TEST_F(CompositorTest, DocumentedCases) {
+TEST_F(CompositorTest, CharacterLayersBlendOverTheBackgroundInOrder) {
   struct Case {
     const char* name;
     uint8_t bg, c1, m1, c2, m2, want;

@@ -41,7 +41,8 @@ class TransitionTest : public testing::EngineTest {
     host.MainImage.Fill(0xEE);
   }
 
-  // The frame for weight a, from the documented formula.
+  // The frame for weight a: each byte is (new * a + old * (256 - a)) / 256,
+  // rounded down.
   Surface Expected(unsigned a) {
     Surface old = PatternPicture(640, 480, 1);
     std::memcpy(old.Row(360), form->Surfaces().UnderStripBmp.Data(), 120 * 1920);
