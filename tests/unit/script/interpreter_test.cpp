@@ -5,6 +5,7 @@
 
 #include "form/form1.h"
 #include "support/case_name.h"
+#include "support/engine_fixture.h"
 #include "support/script_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
@@ -28,20 +29,15 @@ Script Join(std::initializer_list<Script> parts) {
   return all;
 }
 
-class InterpreterTest : public ::testing::Test {
+class InterpreterTest : public EngineTest {
  protected:
   void Start(const ScriptSet& scripts) {
     WriteScriptGame(dir.path(), scripts);
-    form.FormCreate();
-    ASSERT_TRUE(host.Errors.empty()) << host.Errors.front();
-    form.RunState().EngineState = state::kTaskScript;
-    form.Records().ScriptPos() = -1;
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    form->RunState().EngineState = state::kTaskScript;
+    form->Records().ScriptPos() = -1;
   }
   void Start(const Script& one) { Start(ScriptSet{{1, one}}); }
-
-  TempDir dir;
-  TestHost host;
-  TForm1 form{host, dir.path()};
 };
 
 // ---- operand resolution
@@ -58,9 +54,9 @@ class OperandTest : public InterpreterTest, public ::testing::WithParamInterface
 
 TEST_P(OperandTest, Resolves) {
   Start(Script{GetParam().instr, Halt(), Label("YES"), Instr(kAssign, 0x01, 500, 1), Halt()});
-  GetParam().setup(form);
-  form.ScriptRunner().TaskScript();
-  GetParam().check(form);
+  GetParam().setup(*form);
+  form->ScriptRunner().TaskScript();
+  GetParam().check(*form);
 }
 
 const LabelName kYes = EncodeLabel("YES");
@@ -137,27 +133,27 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InterpreterTest, StoresWithNoTargetBitChangeNothing) {
   Start(Script{Instr(kAssign, 0x04, 3, 4), Instr(kAdd, 0x04, 3, 4), Instr(0x505, 0x00, 3, 0),
                Halt()});
-  form.Records().SetGameVar(3, 1);
-  form.Records().SetGameVar(4, 2);
-  const GameStateRecord game = form.Records().GameState;
-  const SystemStateRecord sys = form.Records().SystemState;
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(std::memcmp(form.Records().GameState.GameVar, game.GameVar, sizeof game.GameVar), 0);
-  EXPECT_EQ(std::memcmp(&form.Records().SystemState, &sys, sizeof sys), 0);
+  form->Records().SetGameVar(3, 1);
+  form->Records().SetGameVar(4, 2);
+  const GameStateRecord game = form->Records().GameState;
+  const SystemStateRecord sys = form->Records().SystemState;
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(std::memcmp(form->Records().GameState.GameVar, game.GameVar, sizeof game.GameVar), 0);
+  EXPECT_EQ(std::memcmp(&form->Records().SystemState, &sys, sizeof sys), 0);
 }
 
 TEST_F(InterpreterTest, VariableIndexesOutOfRangeReadZeroAndWriteNowhere) {
   Start(Script{Instr(kAssign, 0x03, 0, 7), Instr(kAssign, 0x03, 513, 7),
                Instr(kAssign, 0x03, -1, 7), Instr(kAdd, 0x05, 1, 600), Instr(0x101, 0x01, 32767),
                Halt()});
-  const GameStateRecord game = form.Records().GameState;
-  const SystemStateRecord sys = form.Records().SystemState;
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
-  EXPECT_EQ(std::memcmp(&form.Records().SystemState, &sys, sizeof sys), 0);
+  const GameStateRecord game = form->Records().GameState;
+  const SystemStateRecord sys = form->Records().SystemState;
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(std::memcmp(&form->Records().SystemState, &sys, sizeof sys), 0);
   GameStateRecord expected = game;
   expected.CallStack[0].Pos = 5;
-  EXPECT_EQ(std::memcmp(&form.Records().GameState, &expected, sizeof expected), 0);
+  EXPECT_EQ(std::memcmp(&form->Records().GameState, &expected, sizeof expected), 0);
 }
 
 // ---- arithmetic
@@ -193,11 +189,11 @@ TEST_F(InterpreterTest, ArithmeticTable) {
   s.push_back(Halt());
   Start(s);
   for (size_t i = 0; i < std::size(cases); ++i)
-    form.Records().SetGameVar(static_cast<int>(i) + 1, cases[i].left);
-  form.ScriptRunner().TaskScript();
+    form->Records().SetGameVar(static_cast<int>(i) + 1, cases[i].left);
+  form->ScriptRunner().TaskScript();
   for (size_t i = 0; i < std::size(cases); ++i) {
     const ArithCase& c = cases[i];
-    EXPECT_EQ(form.Records().GameVar(static_cast<int>(i) + 1), c.expected)
+    EXPECT_EQ(form->Records().GameVar(static_cast<int>(i) + 1), c.expected)
         << std::hex << "op 0x" << c.op << std::dec << " " << c.left << ", " << c.right;
   }
 }
@@ -206,15 +202,15 @@ TEST_F(InterpreterTest, RightOperandFromVariables) {
   // 0x0D: both B bits; GameVar[B] wins.
   Start(Script{Instr(kAdd, 0x05, 1, 10), Instr(0x503, 0x09, 2, 10), Instr(kMul, 0x0D, 3, 10),
                Halt()});
-  form.Records().SetGameVar(10, 4);
-  form.Records().SetSysVar(10, 6);
-  form.Records().SetGameVar(1, 1);
-  form.Records().SetGameVar(2, 1);
-  form.Records().SetGameVar(3, 2);
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.Records().GameVar(1), 5);
-  EXPECT_EQ(form.Records().GameVar(2), -5);
-  EXPECT_EQ(form.Records().GameVar(3), 8);
+  form->Records().SetGameVar(10, 4);
+  form->Records().SetSysVar(10, 6);
+  form->Records().SetGameVar(1, 1);
+  form->Records().SetGameVar(2, 1);
+  form->Records().SetGameVar(3, 2);
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->Records().GameVar(1), 5);
+  EXPECT_EQ(form->Records().GameVar(2), -5);
+  EXPECT_EQ(form->Records().GameVar(3), 8);
 }
 
 TEST_F(InterpreterTest, RandomAdvancesEvenWhenNothingIsStored) {
@@ -222,13 +218,13 @@ TEST_F(InterpreterTest, RandomAdvancesEvenWhenNothingIsStored) {
   // discarded and the fourth comes from a variable.
   Start(Script{Instr(0x507, 0x01, 1, 100), Instr(0x507, 0x00, 1, 100), Instr(0x507, 0x03, 2, 100),
                Instr(0x507, 0x05, 3, 4), Halt()});
-  form.Records().SetGameVar(1, 55);
-  form.Records().SetGameVar(4, 100);
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.Records().GameVar(1), 0);
-  EXPECT_EQ(form.Records().GameVar(2), 86);
-  EXPECT_EQ(form.Records().SysVar(2), 86);
-  EXPECT_EQ(form.Records().GameVar(3), 20);
+  form->Records().SetGameVar(1, 55);
+  form->Records().SetGameVar(4, 100);
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->Records().GameVar(1), 0);
+  EXPECT_EQ(form->Records().GameVar(2), 86);
+  EXPECT_EQ(form->Records().SysVar(2), 86);
+  EXPECT_EQ(form->Records().GameVar(3), 20);
 }
 
 // ---- jumps and calls
@@ -261,17 +257,17 @@ TEST_F(InterpreterTest, ComparisonTableForJumpsAndCalls) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     const int32_t base = static_cast<int32_t>(4 * i);
-    form.Records().ScriptPos() = base - 1;
-    form.Records().GameState.CallDepth = 1;
-    form.RunState().EngineState = state::kTaskScript;
-    form.ScriptRunner().TaskScript();
+    form->Records().ScriptPos() = base - 1;
+    form->Records().GameState.CallDepth = 1;
+    form->RunState().EngineState = state::kTaskScript;
+    form->ScriptRunner().TaskScript();
     SCOPED_TRACE(::testing::Message()
                  << std::hex << "op 0x" << c.op << std::dec << " " << c.a << " vs " << c.b);
-    EXPECT_EQ(form.Records().ScriptPos(), c.holds ? base + 3 : base + 1);
+    EXPECT_EQ(form->Records().ScriptPos(), c.holds ? base + 3 : base + 1);
     const bool pushed = c.op > 0x640 && c.holds;
-    EXPECT_EQ(form.Records().GameState.CallDepth, pushed ? 2 : 1);
+    EXPECT_EQ(form->Records().GameState.CallDepth, pushed ? 2 : 1);
     if (pushed) {
-      EXPECT_EQ(form.Records().GameState.CallStack[1].Pos, base);
+      EXPECT_EQ(form->Records().GameState.CallStack[1].Pos, base);
     }
   }
 }
@@ -280,10 +276,10 @@ TEST_F(InterpreterTest, MissingLabelLandsOnRecordOne) {
   // Record 0 runs once; every jump to the missing name resumes at record 1.
   Start(Script{Instr(kAdd, 0x01, 1, 1), Instr(kAdd, 0x01, 2, 1),
                ToLabel(0x613, "NOWHERE", 0x01, 2, 3), Halt()});
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.Records().GameVar(1), 1);
-  EXPECT_EQ(form.Records().GameVar(2), 3);
-  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->Records().GameVar(1), 1);
+  EXPECT_EQ(form->Records().GameVar(2), 3);
+  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
 }
 
 TEST_F(InterpreterTest, DuplicateLabelTakesTheFirst) {
@@ -292,8 +288,8 @@ TEST_F(InterpreterTest, DuplicateLabelTakesTheFirst) {
               {Halt(), Label("DUP")},
               Mark(1, 2),
               {Halt()}}));
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.Records().GameVar(1), 1);
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->Records().GameVar(1), 1);
 }
 
 TEST_F(InterpreterTest, StaleLabelBehindAShorterScriptIsFound) {
@@ -307,19 +303,19 @@ TEST_F(InterpreterTest, StaleLabelBehindAShorterScriptIsFound) {
   Start({{1, {ToLabel(0x621, "START", 0, 2)}},
          {2, two},
          {3, {Label("START"), ToLabel(0x601, "OLD"), End()}}});
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.Records().CurScript(), 3);
-  EXPECT_EQ(form.Records().GameVar(7), 5);
-  EXPECT_EQ(form.Records().GameState.CallDepth, 1);  // a change pushes nothing
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->Records().CurScript(), 3);
+  EXPECT_EQ(form->Records().GameVar(7), 5);
+  EXPECT_EQ(form->Records().GameState.CallDepth, 1);  // a change pushes nothing
 }
 
 TEST_F(InterpreterTest, ChangeToMissingScriptSearchesTheOldOne) {
   Start(Join({{ToLabel(0x621, "HERE", 0, 9), Halt(), Label("HERE")}, Mark(1, 4), {Halt()}}));
-  form.ScriptRunner().TaskScript();
+  form->ScriptRunner().TaskScript();
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], "Script Read Error No.9");
-  EXPECT_EQ(form.Records().CurScript(), 1);
-  EXPECT_EQ(form.Records().GameVar(1), 4);
+  EXPECT_EQ(form->Records().CurScript(), 1);
+  EXPECT_EQ(form->Records().GameVar(1), 4);
 }
 
 TEST_F(InterpreterTest, NestedCallsReturnInOrder) {
@@ -330,42 +326,42 @@ TEST_F(InterpreterTest, NestedCallsReturnInOrder) {
               {Instr(0x661), Label("B")},
               Mark(1, 3),
               {Instr(0x661)}}));
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.Records().GameVar(1), 321);
-  EXPECT_EQ(form.Records().GameState.CallDepth, 1);
-  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->Records().GameVar(1), 321);
+  EXPECT_EQ(form->Records().GameState.CallDepth, 1);
+  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
 }
 
 TEST_F(InterpreterTest, ReturnWithoutCallRepeatsTheLastReturnPoint) {
   Start(Script{ToLabel(0x631, "SUB"), Instr(kAdd, 0x01, 2, 1), ToLabel(0x616, "DONE", 0x01, 2, 2),
                Instr(0x661), Label("SUB"), Instr(kAdd, 0x01, 3, 1), Instr(0x661), Label("DONE"),
                Halt()});
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.Records().GameVar(2), 2);  // the bare return resumed after the call again
-  EXPECT_EQ(form.Records().GameVar(3), 1);
-  EXPECT_EQ(form.Records().GameState.CallDepth, 1);
-  EXPECT_EQ(form.Records().ScriptPos(), 8);
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->Records().GameVar(2), 2);  // the bare return resumed after the call again
+  EXPECT_EQ(form->Records().GameVar(3), 1);
+  EXPECT_EQ(form->Records().GameState.CallDepth, 1);
+  EXPECT_EQ(form->Records().ScriptPos(), 8);
 }
 
 TEST_F(InterpreterTest, CallIntoAnotherScriptReturnsToTheCaller) {
   Start({{1, {ToLabel(0x651, "ENTRY", 0, 2), Instr(kAssign, 0x01, 5, 9), Halt()}},
          {2, {End(), Label("ENTRY"), Instr(kAssign, 0x01, 6, 4), Instr(0x661)}}});
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.Records().CurScript(), 1);
-  EXPECT_EQ(form.Records().GameVar(6), 4);
-  EXPECT_EQ(form.Records().GameVar(5), 9);
-  EXPECT_EQ(form.Records().ScriptPos(), 2);
-  EXPECT_EQ(form.Records().GameState.CallDepth, 1);
-  EXPECT_EQ(form.Records().GameState.CallStack[1].ScriptNo, 1);
-  EXPECT_EQ(form.Records().GameState.CallStack[1].Pos, 0);
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->Records().CurScript(), 1);
+  EXPECT_EQ(form->Records().GameVar(6), 4);
+  EXPECT_EQ(form->Records().GameVar(5), 9);
+  EXPECT_EQ(form->Records().ScriptPos(), 2);
+  EXPECT_EQ(form->Records().GameState.CallDepth, 1);
+  EXPECT_EQ(form->Records().GameState.CallStack[1].ScriptNo, 1);
+  EXPECT_EQ(form->Records().GameState.CallStack[1].Pos, 0);
 }
 
 TEST_F(InterpreterTest, ScriptNumberOfAChangeFromAVariable) {
   Start({{1, {ToLabel(0x621, "GO", 0x01, 12)}}, {2, {Label("GO"), Halt()}}});
-  form.Records().SetGameVar(12, 2);
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.Records().CurScript(), 2);
-  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
+  form->Records().SetGameVar(12, 2);
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->Records().CurScript(), 2);
+  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
 }
 
 TEST_F(InterpreterTest, ComputedJumpMatchesRawLabelFields) {
@@ -374,47 +370,47 @@ TEST_F(InterpreterTest, ComputedJumpMatchesRawLabelFields) {
               {Halt(), Instr(0x7E01, 0, 0, 0, -1, 7)},
               Mark(1, 2),
               {Halt()}}));
-  form.Records().SetGameVar(21, 7);
-  form.Records().SetGameVar(20, 3);
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.Records().GameVar(1), 1);
+  form->Records().SetGameVar(21, 7);
+  form->Records().SetGameVar(20, 3);
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->Records().GameVar(1), 1);
 
   // A negative variable is sign-extended before the search.
-  form.Records().SetGameVar(20, -1);
-  form.Records().SetGameVar(1, 0);
-  form.Records().ScriptPos() = -1;
-  form.RunState().EngineState = state::kTaskScript;
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.Records().GameVar(1), 2);
+  form->Records().SetGameVar(20, -1);
+  form->Records().SetGameVar(1, 0);
+  form->Records().ScriptPos() = -1;
+  form->RunState().EngineState = state::kTaskScript;
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->Records().GameVar(1), 2);
 }
 
 TEST_F(InterpreterTest, EndOfScriptRestartsAtRecordZeroNextTick) {
   Start(Script{Instr(kAdd, 0x01, 1, 1), End()});
-  form.DXTimer1Timer();
-  EXPECT_EQ(form.Records().GameVar(1), 1);
-  EXPECT_EQ(form.Records().ScriptPos(), -1);
-  EXPECT_EQ(form.RunState().EngineState, state::kTaskScript);
-  form.DXTimer1Timer();
-  EXPECT_EQ(form.Records().GameVar(1), 2);
+  form->DXTimer1Timer();
+  EXPECT_EQ(form->Records().GameVar(1), 1);
+  EXPECT_EQ(form->Records().ScriptPos(), -1);
+  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  form->DXTimer1Timer();
+  EXPECT_EQ(form->Records().GameVar(1), 2);
 }
 
 TEST_F(InterpreterTest, EndlessLoopYieldsAndGoesOnNextTick) {
   Start(Script{Label("LOOP"), Instr(kAdd, 0x01, 1, 1), ToLabel(0x601, "LOOP")});
-  form.ScriptRunner().TaskScript();
+  form->ScriptRunner().TaskScript();
   // Two instructions a round: the label is jumped over.
   const int32_t rounds = static_cast<int32_t>(ScriptRunner::kMaxInstrPerTick / 2);
-  EXPECT_EQ(form.Records().GameVar(1), static_cast<int16_t>(rounds));
-  EXPECT_EQ(form.RunState().EngineState, state::kTaskScript);
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.Records().GameVar(1), static_cast<int16_t>(2 * rounds));
+  EXPECT_EQ(form->Records().GameVar(1), static_cast<int16_t>(rounds));
+  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->Records().GameVar(1), static_cast<int16_t>(2 * rounds));
 }
 
 TEST_F(InterpreterTest, RunningOffTheBufferRestartsTheScript) {
   Start(Script{Instr(kAdd, 0x01, 1, 1)});  // no end instruction; zero records behind it
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.Records().GameVar(1), 1);
-  EXPECT_EQ(form.Records().ScriptPos(), -1);
-  EXPECT_EQ(form.RunState().EngineState, state::kTaskScript);
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->Records().GameVar(1), 1);
+  EXPECT_EQ(form->Records().ScriptPos(), -1);
+  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
 }
 
 // ---- instructions that hand over to other states
@@ -506,57 +502,61 @@ TEST_F(InterpreterTest, CharacterPlacement) {
   }
   Start(s);
   for (const Case& c : cases) {
-    form.Records().GameState.CharaPlace = 55;
-    form.Records().GameState.Chara1No = form.Records().GameState.Chara2No = -1;
-    form.RunState().EngineState = state::kTaskScript;
-    form.ScriptRunner().TaskScript();
-    EXPECT_EQ(form.Records().GameState.CharaPlace, c.place) << c.op << " " << c.b;
-    EXPECT_EQ(c.op == 0x111 ? form.Records().GameState.Chara1No : form.Records().GameState.Chara2No, 12);
-    EXPECT_EQ(c.op == 0x111 ? form.Records().GameState.Chara2No : form.Records().GameState.Chara1No, -1);
+    form->Records().GameState.CharaPlace = 55;
+    form->Records().GameState.Chara1No = form->Records().GameState.Chara2No = -1;
+    form->RunState().EngineState = state::kTaskScript;
+    form->ScriptRunner().TaskScript();
+    EXPECT_EQ(form->Records().GameState.CharaPlace, c.place) << c.op << " " << c.b;
+    EXPECT_EQ(
+        c.op == 0x111 ? form->Records().GameState.Chara1No : form->Records().GameState.Chara2No,
+        12);
+    EXPECT_EQ(
+        c.op == 0x111 ? form->Records().GameState.Chara2No : form->Records().GameState.Chara1No,
+        -1);
   }
 }
 
 TEST_F(InterpreterTest, WaitSleepsOnlyForNonNegativeTimes) {
   Start(Script{Instr(0x701, 0, -5), Instr(kAdd, 0x01, 1, 1), Halt(), Instr(0x701, 0, 50), Halt()});
   const uint64_t slept = host.SleptMs;
-  form.ScriptRunner().TaskScript();
+  form->ScriptRunner().TaskScript();
   EXPECT_EQ(host.SleptMs, slept);
-  EXPECT_EQ(form.Records().GameVar(1), 1);
-  form.RunState().EngineState = state::kTaskScript;
-  form.ScriptRunner().TaskScript();
+  EXPECT_EQ(form->Records().GameVar(1), 1);
+  form->RunState().EngineState = state::kTaskScript;
+  form->ScriptRunner().TaskScript();
   EXPECT_GE(host.SleptMs, slept + 50);
-  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
 }
 
 TEST_F(InterpreterTest, StateChangedDuringAWaitStopsTheScript) {
   Start(Script{Instr(0x701, 0, 30), Instr(0x301, 0, 0, 0, 5), Halt()});
-  host.PendingEvents.push_back([this] { form.RunState().EngineState = state::kRestoreGame; });
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.RunState().EngineState, state::kRestoreGame);
-  EXPECT_EQ(form.Records().ScriptPos(), 0);
-  EXPECT_EQ(form.Records().GameState.CurMsgNo, 0);
+  host.PendingEvents.push_back([this] { form->RunState().EngineState = state::kRestoreGame; });
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->RunState().EngineState, state::kRestoreGame);
+  EXPECT_EQ(form->Records().ScriptPos(), 0);
+  EXPECT_EQ(form->Records().GameState.CurMsgNo, 0);
 }
 
 TEST_F(InterpreterTest, TitleMenuClearsTheGameButNotTheSystem) {
   Start(Script{Instr(0x999), Instr(0x7001), Halt()});
-  for (int i = 1; i <= 512; ++i) form.Records().SetGameVar(i, i);
-  form.Records().SetSysVar(8, 80);
-  form.Records().SystemState.GraphicSeen[3] = 1;
-  form.Records().SystemState.KidokuBits[7] = 0x10;
-  form.Records().GameState.CallDepth = 4;
-  form.RunState().InGame = 1;
-  form.MessageLog().LogCursor = 6;
+  for (int i = 1; i <= 512; ++i) form->Records().SetGameVar(i, i);
+  form->Records().SetSysVar(8, 80);
+  form->Records().SystemState.GraphicSeen[3] = 1;
+  form->Records().SystemState.KidokuBits[7] = 0x10;
+  form->Records().GameState.CallDepth = 4;
+  form->RunState().InGame = 1;
+  form->MessageLog().LogCursor = 6;
   host.FloatVisible = true;
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.RunState().EngineState, state::kDispTitleMenu);
-  EXPECT_EQ(form.Records().ScriptPos(), 1);
-  for (int i = 1; i <= 512; ++i) ASSERT_EQ(form.Records().GameVar(i), 0) << i;
-  EXPECT_EQ(form.Records().SysVar(8), 80);
-  EXPECT_EQ(form.Records().SystemState.GraphicSeen[3], 1);
-  EXPECT_EQ(form.Records().SystemState.KidokuBits[7], 0x10);
-  EXPECT_EQ(form.Records().GameState.CallDepth, 1);
-  EXPECT_EQ(form.RunState().InGame, 0);
-  EXPECT_EQ(form.MessageLog().LogCursor, 1);
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->RunState().EngineState, state::kDispTitleMenu);
+  EXPECT_EQ(form->Records().ScriptPos(), 1);
+  for (int i = 1; i <= 512; ++i) ASSERT_EQ(form->Records().GameVar(i), 0) << i;
+  EXPECT_EQ(form->Records().SysVar(8), 80);
+  EXPECT_EQ(form->Records().SystemState.GraphicSeen[3], 1);
+  EXPECT_EQ(form->Records().SystemState.KidokuBits[7], 0x10);
+  EXPECT_EQ(form->Records().GameState.CallDepth, 1);
+  EXPECT_EQ(form->RunState().InGame, 0);
+  EXPECT_EQ(form->MessageLog().LogCursor, 1);
   EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
   EXPECT_FALSE(host.FloatVisible);
 }
@@ -565,16 +565,16 @@ TEST_F(InterpreterTest, SwitchesUnknownOpcodesAndHalt) {
   Start(Script{Instr(0x7C01, 0, 3), Instr(0x7C03, 0x01, 2), Instr(0x508, 0x01, 1, 5),
                Instr(0x1234, 0x01, 1, 1), Instr(0x7C01, 0, 0), Instr(0x7101),
                Instr(kAdd, 0x01, 1, 1)});
-  form.Records().SetGameVar(2, -1);
-  form.Records().GameState.ScriptSwitch1 = 1;
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.Records().GameState.ScriptSwitch1, 0);
-  EXPECT_EQ(form.Records().GameState.FxSkippable, 1);
-  EXPECT_EQ(form.Records().GameVar(1), 0);
-  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
-  EXPECT_EQ(form.Records().ScriptPos(), 5);
-  form.DXTimer1Timer();  // the halt state has no handler
-  EXPECT_EQ(form.Records().ScriptPos(), 5);
+  form->Records().SetGameVar(2, -1);
+  form->Records().GameState.ScriptSwitch1 = 1;
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->Records().GameState.ScriptSwitch1, 0);
+  EXPECT_EQ(form->Records().GameState.FxSkippable, 1);
+  EXPECT_EQ(form->Records().GameVar(1), 0);
+  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->Records().ScriptPos(), 5);
+  form->DXTimer1Timer();  // the halt state has no handler
+  EXPECT_EQ(form->Records().ScriptPos(), 5);
 }
 
 struct ReplayCase {
@@ -587,19 +587,19 @@ class ReplayEndTest : public InterpreterTest, public ::testing::WithParamInterfa
 
 TEST_P(ReplayEndTest, ReturnsToTheSceneAlbum) {
   Start({{1, {Halt()}}, {2, {Instr(kAdd, 0x01, 1, 1), GetParam().last}}});
-  ASSERT_EQ(form.ScriptRunner().ReadScript(2), ScriptRunner::ScriptLoad::Loaded);
-  form.RunState().SceneReplay = 1;
-  form.RunState().ReplayReturnPos = 42;
-  form.Records().GameState.CallDepth = 3;
-  form.Surfaces().MsgWinBmp.Fill(0x21);
+  ASSERT_EQ(form->ScriptRunner().ReadScript(2), ScriptRunner::ScriptLoad::Loaded);
+  form->RunState().SceneReplay = 1;
+  form->RunState().ReplayReturnPos = 42;
+  form->Records().GameState.CallDepth = 3;
+  form->Surfaces().MsgWinBmp.Fill(0x21);
   host.FloatVisible = true;
-  form.ScriptRunner().TaskScript();
-  EXPECT_EQ(form.Records().GameVar(1), 1);
-  EXPECT_EQ(form.Records().CurScript(), 1);
-  EXPECT_EQ(form.Records().ScriptPos(), 42);
-  EXPECT_EQ(form.RunState().SceneReplay, 0);
-  EXPECT_EQ(form.Records().GameState.CallDepth, 3);  // no pop
-  EXPECT_EQ(form.RunState().EngineState, state::kDispSceneAlbum);
+  form->ScriptRunner().TaskScript();
+  EXPECT_EQ(form->Records().GameVar(1), 1);
+  EXPECT_EQ(form->Records().CurScript(), 1);
+  EXPECT_EQ(form->Records().ScriptPos(), 42);
+  EXPECT_EQ(form->RunState().SceneReplay, 0);
+  EXPECT_EQ(form->Records().GameState.CallDepth, 3);  // no pop
+  EXPECT_EQ(form->RunState().EngineState, state::kDispSceneAlbum);
   EXPECT_FALSE(host.FloatVisible);
   EXPECT_EQ(host.FloatImage.Row(10)[10] == 0x21, GetParam().drawsFloat);
 }
@@ -613,12 +613,12 @@ TEST_F(InterpreterTest, ArchiveGoneDuringAChangeStopsTheGame) {
   Start({{1, {ToLabel(0x621, "X", 0, 2), Instr(kAdd, 0x01, 1, 1), Halt()}},
          {2, {Label("X"), Halt()}}});
   std::filesystem::remove(dir / "SCR.ifx");
-  form.ScriptRunner().TaskScript();
+  form->ScriptRunner().TaskScript();
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], "ファイルが見つかりません");
-  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
-  EXPECT_EQ(form.Records().CurScript(), 1);
-  EXPECT_EQ(form.Records().GameVar(1), 0);
+  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->Records().CurScript(), 1);
+  EXPECT_EQ(form->Records().GameVar(1), 0);
 }
 
 }  // namespace

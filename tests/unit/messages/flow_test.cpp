@@ -5,11 +5,11 @@
 
 #include <cstring>
 #include <fstream>
-#include <memory>
 
-#include "form/form1.h"
 #include "core/formats/message_file.h"
+#include "form/form1.h"
 #include "project.h"
+#include "support/engine_fixture.h"
 #include "support/grp_fixture.h"
 #include "support/kit_fixture.h"
 #include "support/temp_dir.h"
@@ -38,12 +38,14 @@ bool SameBytes(const Surface& a, const Surface& b) {
   return a.ByteSize() == b.ByteSize() && std::memcmp(a.Data(), b.Data(), a.ByteSize()) == 0;
 }
 
-class MessageGame : public ::testing::Test {
+class MessageGame : public testing::EngineTest {
  protected:
+  MessageGame() { programDir = game; }
+
   // Builds a game whose script 1 is `script` and whose messages.txt is
   // `messages`; the engine is not started yet.
   void Build(const std::string& script, const std::string& messages = "") {
-    const fs::path project = tmp / "p";
+    const fs::path project = dir / "p";
     testing::WriteMinimalProject(project);
     std::ofstream(project / "scripts" / "0001.tvs", std::ios::binary) << script;
     std::ofstream(project / "messages.txt", std::ios::binary) << messages;
@@ -51,10 +53,7 @@ class MessageGame : public ::testing::Test {
     ASSERT_TRUE(errors.empty()) << errors[0].Text();
   }
   void Launch() {
-    form = std::make_unique<TForm1>(host, game);
-    host.OnSoundTimer = [this] { form->SoundTimerTimer(); };
-    form->FormCreate();
-    ASSERT_TRUE(host.Errors.empty()) << host.Errors[0];
+    ASSERT_NO_FATAL_FAILURE(EngineTest::Launch());
     ASSERT_TRUE(host.SoundTimer);
     // Backgrounds whose every byte differs, so misplaced copies show.
     form->Surfaces().MsgBaseBmp = PatternPicture(640, 120, 3);
@@ -66,31 +65,13 @@ class MessageGame : public ::testing::Test {
     if (HasFatalFailure()) return;
     Launch();
   }
-  void Tick(int n = 1) {
-    for (int i = 0; i < n; ++i) form->DXTimer1Timer();
-  }
-  // Ticks until the state is `st`; returns the ticks taken, or -1.
-  int TickUntil(int32_t st, int limit = 400) {
-    for (int i = 1; i <= limit; ++i) {
-      Tick();
-      if (form->RunState().EngineState == st) return i;
-    }
-    return -1;
-  }
-  void Click() {
-    host.PendingEvents.push_back([this] { form->FormMouseDown(true); });
-  }
-  void Press(HostKey key) {
-    host.HeldKeys.insert(key);
-    Tick();
-    host.HeldKeys.erase(key);
-  }
   // The message window as the renderer must have drawn `lines` over `base`.
   Surface Expected(const Surface& base, const std::vector<std::u16string>& lines, TextColor color) {
     Surface s = base;
     form->MessageWindow().MsgFont.Color = color;
     for (size_t i = 0; i < lines.size(); ++i) {
-      DrawSmoothTextRef(s, 32, 25 * static_cast<int>(i + 1) - 15, ToAnsi(lines[i]), form->MessageWindow().MsgFont);
+      DrawSmoothTextRef(s, 32, 25 * static_cast<int>(i + 1) - 15, ToAnsi(lines[i]),
+                        form->MessageWindow().MsgFont);
     }
     return s;
   }
@@ -100,10 +81,7 @@ class MessageGame : public ::testing::Test {
     return s;
   }
 
-  testing::TempDir tmp;
-  fs::path game = tmp / "g";
-  testing::TestHost host;
-  std::unique_ptr<TForm1> form;
+  const fs::path game = dir / "g";
 };
 
 // ---------------------------------------------------------------- pages
@@ -114,10 +92,13 @@ TEST_F(MessageGame, PageIsDrawnAtItsLinePositionsOnBothWindows) {
   const std::vector<std::u16string> lines = {u"今日は晴れ。", u"ＡＢＣ abc", u"■", u"四行目です"};
   form->MessageWindow().CreateMessage(1);
   EXPECT_EQ(form->MessageWindow().MsgLineCount, 4);
-  EXPECT_EQ(std::vector<int>(form->MessageWindow().MsgLineLen + 1, form->MessageWindow().MsgLineLen + 5),
-            (std::vector<int>{6, 7, 1, 5}));
-  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, Expected(form->Surfaces().MsgBaseBmp, lines, kTextWhite)));
-  EXPECT_TRUE(SameBytes(form->Surfaces().FloatMsgBmp, Expected(form->Surfaces().MsgWinBmp, lines, kTextWhite)));
+  EXPECT_EQ(
+      std::vector<int>(form->MessageWindow().MsgLineLen + 1, form->MessageWindow().MsgLineLen + 5),
+      (std::vector<int>{6, 7, 1, 5}));
+  EXPECT_TRUE(
+      SameBytes(form->Surfaces().MsgBmp, Expected(form->Surfaces().MsgBaseBmp, lines, kTextWhite)));
+  EXPECT_TRUE(SameBytes(form->Surfaces().FloatMsgBmp,
+                        Expected(form->Surfaces().MsgWinBmp, lines, kTextWhite)));
   EXPECT_TRUE(form->Records().CheckKidoku(1));
   // Line 3's square fills its cell at (32, 60).
   Surface black(640, 120, PixelFormat::Bgr24);
@@ -130,7 +111,8 @@ TEST_F(MessageGame, PageIsDrawnAtItsLinePositionsOnBothWindows) {
   form->MessageLog().LogView = 1;
   form->Surfaces().MsgBaseBmp = PatternPicture(640, 120, 9);
   form->MessageWindow().CreateMessage(1);
-  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, Expected(form->Surfaces().MsgBaseBmp, lines, kTextSilver)));
+  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp,
+                        Expected(form->Surfaces().MsgBaseBmp, lines, kTextSilver)));
   EXPECT_TRUE(form->Records().CheckKidoku(1));
 }
 
@@ -145,18 +127,21 @@ TEST_F(MessageGame, LinesAreCutAt27UnitsAndEmptyLinesStillCount) {
   if (HasFatalFailure()) return;
   form->MessageWindow().CreateMessage(1);
   EXPECT_EQ(form->MessageWindow().MsgLineCount, 3);
-  EXPECT_EQ(std::vector<int>(form->MessageWindow().MsgLineLen + 1, form->MessageWindow().MsgLineLen + 5),
-            (std::vector<int>{27, 0, 4, 0}));
+  EXPECT_EQ(
+      std::vector<int>(form->MessageWindow().MsgLineLen + 1, form->MessageWindow().MsgLineLen + 5),
+      (std::vector<int>{27, 0, 4, 0}));
   // What CP932 lacks is drawn as "?".
   EXPECT_TRUE(SameBytes(
-      form->Surfaces().MsgBmp, Expected(form->Surfaces().MsgBaseBmp, {longLine.substr(0, 27), u"", u"x??"}, kTextWhite)));
+      form->Surfaces().MsgBmp,
+      Expected(form->Surfaces().MsgBaseBmp, {longLine.substr(0, 27), u"", u"x??"}, kTextWhite)));
 
   form->MessageWindow().CreateMessage(2);  // a page of no lines
   EXPECT_EQ(form->MessageWindow().MsgLineCount, 0);
   EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, form->Surfaces().MsgBaseBmp));
 
   form->MessageWindow().CreateMessage(3);
-  std::memset(form->Records().SystemState.KidokuBits, 0, sizeof form->Records().SystemState.KidokuBits);
+  std::memset(form->Records().SystemState.KidokuBits, 0,
+              sizeof form->Records().SystemState.KidokuBits);
   form->MessageWindow().CreateMessage(0);  // no text; the line lengths of page 3 stay
   EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, form->Surfaces().MsgBaseBmp));
   EXPECT_TRUE(SameBytes(form->Surfaces().FloatMsgBmp, form->Surfaces().MsgWinBmp));
@@ -219,7 +204,8 @@ TEST_F(MessageGame, TypewriterRevealsOneCellPerTickLineByLine) {
       EXPECT_TRUE(SameRect(host.MainImage, x, y + 360, want, x, y, 24, 24))
           << "tick " << k << " cell " << m;
     }
-    EXPECT_TRUE(SameRect(form->Surfaces().FloatScreenBmp, 32, 10, form->Surfaces().FloatMsgBmp, 32, 10, 24, 24));
+    EXPECT_TRUE(SameRect(form->Surfaces().FloatScreenBmp, 32, 10, form->Surfaces().FloatMsgBmp, 32,
+                         10, 24, 24));
     EXPECT_EQ(form->RunState().EngineState,
               k + 1 < std::size(order) ? state::kDispMessage : state::kWaitMessage);
     EXPECT_EQ(host.AttachedMenu, PopupMenu::None);  // no menu during the reveal
@@ -329,7 +315,8 @@ TEST_F(MessageGame, HiddenWindowIgnoresInputUntilSpace) {
   EXPECT_EQ(form->MessageWindow().MsgWinVisible, 1);
   form->RunState().AutoMode = 1;
   Tick();
-  EXPECT_TRUE(SameRect(form->Surfaces().ScreenBmp, 0, 360, form->Surfaces().MsgBmp, 0, 0, 640, 120));
+  EXPECT_TRUE(
+      SameRect(form->Surfaces().ScreenBmp, 0, 360, form->Surfaces().MsgBmp, 0, 0, 640, 120));
   EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
 }
 
@@ -446,11 +433,12 @@ TEST_F(MessageGame, RowsBeyondTheChoicesNeverLightAndSkipEndsAtAChoice) {
   ASSERT_GT(TickUntil(state::kWaitSelect), 0);
   Tick();
   EXPECT_EQ(form->RunState().SkipActive, 0);
-  EXPECT_TRUE(
-      SameBytes(form->Surfaces().SelectHiBmp, Expected(form->Surfaces().MsgBaseBmp, {u"はい", u"いいえ"}, kTextLime)));
-  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, Expected(form->Surfaces().MsgBaseBmp, {u"はい", u"いいえ"}, kTextGray)));
+  EXPECT_TRUE(SameBytes(form->Surfaces().SelectHiBmp,
+                        Expected(form->Surfaces().MsgBaseBmp, {u"はい", u"いいえ"}, kTextLime)));
+  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp,
+                        Expected(form->Surfaces().MsgBaseBmp, {u"はい", u"いいえ"}, kTextGray)));
   EXPECT_FALSE(form->Records().CheckKidoku(1));  // choices are never marked read
-  host.CursorMain = {100, 425};        // row 3
+  host.CursorMain = {100, 425};                  // row 3
   Click();
   Tick();
   EXPECT_EQ(form->RunState().EngineState, state::kWaitSelect);
@@ -506,11 +494,13 @@ TEST_F(MessageGame, LogReachesSixteenPagesAndStopsAtBothEnds) {
   wheel(true, 20);
   EXPECT_EQ(form->MessageLog().LogCursor, 16);
   EXPECT_EQ(form->MessageLog().LogView, 1);
-  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, Expected(form->Surfaces().MsgBaseBmp, {u"ページ10"}, kTextSilver)));
+  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp,
+                        Expected(form->Surfaces().MsgBaseBmp, {u"ページ10"}, kTextSilver)));
   wheel(false, 20);
   EXPECT_EQ(form->MessageLog().LogCursor, 1);
   EXPECT_EQ(form->MessageLog().LogView, 1);  // the current page, in silver
-  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, Expected(form->Surfaces().MsgBaseBmp, {u"ページ25"}, kTextSilver)));
+  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp,
+                        Expected(form->Surfaces().MsgBaseBmp, {u"ページ25"}, kTextSilver)));
   EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
 
   // A click leaves log view without advancing; the next one advances.
@@ -531,7 +521,8 @@ TEST_F(MessageGame, LogWithFewPagesStopsAtTheOldestAndClearEmptiesIt) {
   for (int i = 0; i < 50 && form->Records().GameState.CurMsgNo != 2; ++i) Tick();
   host.HeldKeys.erase(HostKey::Ctrl);
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
-  EXPECT_EQ(std::vector<int>(form->MessageLog().MsgLog + 1, form->MessageLog().MsgLog + 4), (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(std::vector<int>(form->MessageLog().MsgLog + 1, form->MessageLog().MsgLog + 4),
+            (std::vector<int>{2, 1, 0}));
   for (int i = 0; i < 5; ++i) {
     host.HeldKeys.insert(HostKey::Up);
     Tick();
@@ -548,7 +539,8 @@ TEST_F(MessageGame, LogWithFewPagesStopsAtTheOldestAndClearEmptiesIt) {
   Click();
   ASSERT_GT(TickUntil(state::kHalt), 0);
   EXPECT_EQ(form->MessageLog().LogCursor, 0);
-  EXPECT_EQ(std::vector<int>(form->MessageLog().MsgLog + 1, form->MessageLog().MsgLog + 3), (std::vector<int>{0, 0}));
+  EXPECT_EQ(std::vector<int>(form->MessageLog().MsgLog + 1, form->MessageLog().MsgLog + 3),
+            (std::vector<int>{0, 0}));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The fast pixel kernels against their scalar references, exhaustively where
 // the inputs allow it.
+#include "graphics/pixel_kernels.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
-
-#include "graphics/pixel_kernels.h"
 
 namespace torvane {
 namespace {
@@ -22,7 +22,9 @@ const char* Name(KernelLevel l) {
   return l == KernelLevel::Avx2 ? "AVX2" : "SSE2";
 }
 
-TEST(BlendRule, DocumentedExamples) {
+// The blend is ((255 - m) * d) / 255 + (m * s) / 255, each quotient truncated
+// on its own.
+TEST(BlendRule, WorkedExamples) {
   struct Case {
     uint8_t d, s, m, want;
   } cases[] = {
@@ -133,7 +135,7 @@ TEST(AlphaRow, FastEqualsReferenceForAllAlphasAndBytes) {
       ASSERT_EQ(got, want) << Name(level) << " alpha=" << alpha;
     }
   }
-  // The documented weight: new * a / 256 + old * (256 - a) / 256, floored.
+  // Weight a mixes (new * a + old * (256 - a)) / 256, rounded down.
   uint8_t d = 100;
   const uint8_t s = 200;
   AlphaRowRef(&d, &s, 1, 128);

@@ -3,40 +3,32 @@
 #include "core/delay.h"
 #include "form/form1.h"
 #include "support/case_name.h"
+#include "support/engine_fixture.h"
 #include "support/temp_dir.h"
-#include "support/test_host.h"
 
 namespace torvane {
 namespace {
 
-using testing::TempDir;
-using testing::TestHost;
-
-class FrameLoopTest : public ::testing::Test {
+class FrameLoopTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     testing::WriteEmptyGame(dir.path());
-    form.FormCreate();
-    ASSERT_TRUE(host.Errors.empty());
+    Launch();
   }
-
-  TempDir dir;
-  TestHost host;
-  TForm1 form{host, dir.path()};
 };
 
 TEST_F(FrameLoopTest, FirstTickRunsInitGameAndHandsOverToTheScript) {
-  form.Records().ScriptPos() = 55;
-  form.DXTimer1Timer();
-  EXPECT_EQ(form.RunState().EngineState, 0);
-  EXPECT_EQ(form.Records().ScriptPos(), -1);
+  form->Records().ScriptPos() = 55;
+  form->DXTimer1Timer();
+  EXPECT_EQ(form->RunState().EngineState, 0);
+  EXPECT_EQ(form->Records().ScriptPos(), -1);
   EXPECT_FALSE(host.DebugVisible);
   EXPECT_TRUE(host.FrameTimer);  // re-enabled at the end of the tick
 }
 
 TEST_F(FrameLoopTest, DebugMarkerFileShowsTheDebugWindow) {
   testing::WriteFileBytes(dir / "開発用窓表示許可札.txt", {});
-  form.DXTimer1Timer();
+  form->DXTimer1Timer();
   EXPECT_TRUE(host.DebugVisible);
 }
 
@@ -47,38 +39,38 @@ TEST_F(FrameLoopTest, TickSleepsThenPumpsMessagesWithTheTimerOff) {
   host.PendingEvents.push_back([&] {
     timerDuringMessages = host.FrameTimer;
     nowDuringMessages = host.Now;
-    form.FormMouseDown(true);  // a click during the tick's message step
+    form->FormMouseDown(true);  // a click during the tick's message step
   });
-  form.RunState().EngineState = state::kHalt;
-  form.DXTimer1Timer();
+  form->RunState().EngineState = state::kHalt;
+  form->DXTimer1Timer();
   EXPECT_FALSE(timerDuringMessages);
   EXPECT_EQ(nowDuringMessages, start + 10);
   // Seen by the CheckKey of the same tick, then cleared.
-  EXPECT_EQ(form.InputState().ReturnKey, 1);
-  EXPECT_EQ(form.InputState().ClickPending, 0);
-  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->InputState().ReturnKey, 1);
+  EXPECT_EQ(form->InputState().ClickPending, 0);
+  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
 }
 
 TEST_F(FrameLoopTest, CursorPositionsAreRefreshedEveryTick) {
-  form.RunState().EngineState = state::kHalt;
+  form->RunState().EngineState = state::kHalt;
   host.CursorMain = {12, 34};
   host.CursorFloat = {-5, 600};
-  form.DXTimer1Timer();
-  EXPECT_EQ(form.InputState().CursorMain.X, 12);
-  EXPECT_EQ(form.InputState().CursorMain.Y, 34);
-  EXPECT_EQ(form.InputState().CursorFloat.X, -5);
-  EXPECT_EQ(form.InputState().CursorFloat.Y, 600);
+  form->DXTimer1Timer();
+  EXPECT_EQ(form->InputState().CursorMain.X, 12);
+  EXPECT_EQ(form->InputState().CursorMain.Y, 34);
+  EXPECT_EQ(form->InputState().CursorFloat.X, -5);
+  EXPECT_EQ(form->InputState().CursorFloat.Y, 600);
 }
 
 TEST_F(FrameLoopTest, HeldSpaceIsSeenEveryTenthTickUnderKeyGuard) {
-  form.RunState().EngineState = state::kHalt;
+  form->RunState().EngineState = state::kHalt;
   host.HeldKeys = {HostKey::Space};
   std::vector<int> seenAt;
   for (int tick = 0; tick < 25; ++tick) {
-    form.DXTimer1Timer();
-    if (form.InputState().SpaceKey) {
+    form->DXTimer1Timer();
+    if (form->InputState().SpaceKey) {
       seenAt.push_back(tick);
-      form.InputState().KeyGuard = 10;  // as a handler does after acting on a key
+      form->InputState().KeyGuard = 10;  // as a handler does after acting on a key
     }
   }
   EXPECT_EQ(seenAt, (std::vector<int>{0, 10, 20}));
@@ -98,23 +90,25 @@ class CheckKeyTest : public FrameLoopTest, public ::testing::WithParamInterface<
 TEST_P(CheckKeyTest, Flags) {
   const KeyCase& c = GetParam();
   host.HeldKeys = c.held;
-  form.InputState().KeyGuard = c.keyGuard;
-  form.InputState().ClickPending = c.click;
-  form.InputState().WheelUpPending = c.wheelUp;
-  form.InputState().WheelDownPending = c.wheelDown;
-  form.RunState().SkipActive = c.skip;
-  form.RunState().AutoMode = 1;
+  form->InputState().KeyGuard = c.keyGuard;
+  form->InputState().ClickPending = c.click;
+  form->InputState().WheelUpPending = c.wheelUp;
+  form->InputState().WheelDownPending = c.wheelDown;
+  form->RunState().SkipActive = c.skip;
+  form->RunState().AutoMode = 1;
   host.MenuChecked[MenuItem::N4] = true;
-  form.InputState().CheckKey();
-  EXPECT_EQ(form.InputState().CtrlKey, c.ctrl);
-  EXPECT_EQ(form.InputState().ReturnKey, c.ret);
-  EXPECT_EQ(form.InputState().SpaceKey, c.space);
-  EXPECT_EQ(form.InputState().UpKey, c.up);
-  EXPECT_EQ(form.InputState().DownKey, c.down);
+  form->InputState().CheckKey();
+  EXPECT_EQ(form->InputState().CtrlKey, c.ctrl);
+  EXPECT_EQ(form->InputState().ReturnKey, c.ret);
+  EXPECT_EQ(form->InputState().SpaceKey, c.space);
+  EXPECT_EQ(form->InputState().UpKey, c.up);
+  EXPECT_EQ(form->InputState().DownKey, c.down);
   const bool any = c.ctrl || c.ret || c.space || c.up || c.down;
-  EXPECT_EQ(form.RunState().AutoMode, any ? 0 : 1);
+  EXPECT_EQ(form->RunState().AutoMode, any ? 0 : 1);
   EXPECT_EQ(host.MenuChecked[MenuItem::N4], !any);
-  EXPECT_EQ(form.InputState().ClickPending + form.InputState().WheelUpPending + form.InputState().WheelDownPending, 0);
+  EXPECT_EQ(form->InputState().ClickPending + form->InputState().WheelUpPending +
+                form->InputState().WheelDownPending,
+            0);
 }
 
 const std::set<HostKey> kAllKeys = {HostKey::Ctrl, HostKey::Return, HostKey::Space, HostKey::Up,
@@ -132,25 +126,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameLoopTest, KeyGuardCountsDownToZero) {
-  form.RunState().EngineState = state::kHalt;
-  form.InputState().KeyGuard = 2;
-  form.DXTimer1Timer();
-  EXPECT_EQ(form.InputState().KeyGuard, 1);
-  form.DXTimer1Timer();
-  form.DXTimer1Timer();
-  EXPECT_EQ(form.InputState().KeyGuard, 0);
+  form->RunState().EngineState = state::kHalt;
+  form->InputState().KeyGuard = 2;
+  form->DXTimer1Timer();
+  EXPECT_EQ(form->InputState().KeyGuard, 1);
+  form->DXTimer1Timer();
+  form->DXTimer1Timer();
+  EXPECT_EQ(form->InputState().KeyGuard, 0);
 }
 
 TEST_F(FrameLoopTest, LeftClickEndsSkippingOtherButtonsDoNothing) {
-  form.RunState().SkipActive = 1;
-  form.RunState().ReadSkipMode = 1;
-  form.FormMouseDown(false);
-  EXPECT_EQ(form.InputState().ClickPending, 0);
-  EXPECT_EQ(form.RunState().SkipActive, 1);
-  form.FormMouseDown(true);
-  EXPECT_EQ(form.InputState().ClickPending, 1);
-  EXPECT_EQ(form.RunState().SkipActive, 0);
-  EXPECT_EQ(form.RunState().ReadSkipMode, 0);
+  form->RunState().SkipActive = 1;
+  form->RunState().ReadSkipMode = 1;
+  form->FormMouseDown(false);
+  EXPECT_EQ(form->InputState().ClickPending, 0);
+  EXPECT_EQ(form->RunState().SkipActive, 1);
+  form->FormMouseDown(true);
+  EXPECT_EQ(form->InputState().ClickPending, 1);
+  EXPECT_EQ(form->RunState().SkipActive, 0);
+  EXPECT_EQ(form->RunState().ReadSkipMode, 0);
 }
 
 TEST_F(FrameLoopTest, DelayPumpsAtLeastOnceAndWaitsPastTheDeadline) {
@@ -163,32 +157,32 @@ TEST_F(FrameLoopTest, DelayPumpsAtLeastOnceAndWaitsPastTheDeadline) {
   for (const Case& c : {Case{0, 1, 10}, Case{10, 2, 20}, Case{25, 3, 30}}) {
     const int pumps = host.MessagePumps;
     const uint32_t start = host.Now;
-    Delay(host, host, form.RunState(), c.ms);
+    Delay(host, host, form->RunState(), c.ms);
     EXPECT_EQ(host.MessagePumps - pumps, c.pumps) << c.ms;
     EXPECT_EQ(host.Now - start, c.slept) << c.ms;
   }
 }
 
 TEST_F(FrameLoopTest, CloseQueryAsksAndOnlyOkCloses) {
-  form.DXTimer1Timer();
+  form->DXTimer1Timer();
   host.QueryAnswers = {false};
-  EXPECT_FALSE(form.FormCloseQuery());
-  EXPECT_EQ(form.QueryForm().QueryResult, 0);
+  EXPECT_FALSE(form->FormCloseQuery());
+  EXPECT_EQ(form->QueryForm().QueryResult, 0);
   EXPECT_TRUE(host.FrameTimer);
   ASSERT_EQ(host.Queries.size(), 1u);
   EXPECT_EQ(host.Queries[0], "ゲームを終了しますか？");
 
   host.QueryAnswers = {true};
-  EXPECT_TRUE(form.FormCloseQuery());
-  EXPECT_EQ(form.QueryForm().QueryResult, 1);
+  EXPECT_TRUE(form->FormCloseQuery());
+  EXPECT_EQ(form->QueryForm().QueryResult, 1);
   EXPECT_FALSE(host.FrameTimer);
 }
 
 TEST_F(FrameLoopTest, CloseDuringATickEndsItWithoutDispatch) {
-  form.RunState().EngineState = state::kInitGame;
-  host.PendingEvents.push_back([&] { form.FormClose(); });
-  form.DXTimer1Timer();
-  EXPECT_EQ(form.RunState().EngineState, state::kInitGame);
+  form->RunState().EngineState = state::kInitGame;
+  host.PendingEvents.push_back([&] { form->FormClose(); });
+  form->DXTimer1Timer();
+  EXPECT_EQ(form->RunState().EngineState, state::kInitGame);
   EXPECT_FALSE(host.FrameTimer);
 }
 

@@ -6,9 +6,9 @@
 #include "form/form1.h"
 #include "graphics/compositor.h"
 #include "graphics/pixel_kernels.h"
+#include "support/engine_fixture.h"
 #include "support/grp_fixture.h"
 #include "support/temp_dir.h"
-#include "support/test_host.h"
 
 namespace torvane {
 namespace {
@@ -28,28 +28,28 @@ TEST(FadeWeight, FollowsElapsedTime) {
   }
 }
 
-class TransitionTest : public ::testing::Test {
+class TransitionTest : public testing::EngineTest {
  protected:
   void SetUp() override {
     testing::WriteEmptyGame(dir.path());
-    form.FormCreate();
-    ASSERT_TRUE(host.Errors.empty());
-    form.Surfaces().ScreenBmp = PatternPicture(640, 480, 1);  // old screen, with a message window
-    form.Surfaces().UnderStripBmp = PatternPicture(640, 120, 2);
-    form.Surfaces().CompBmp = PatternPicture(640, 480, 3);  // the new scene
-    form.Records().SystemState.EffectOn = 1;
-    form.Records().GameState.FxSkippable = 1;
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    form->Surfaces().ScreenBmp = PatternPicture(640, 480, 1);  // old screen, with a message window
+    form->Surfaces().UnderStripBmp = PatternPicture(640, 120, 2);
+    form->Surfaces().CompBmp = PatternPicture(640, 480, 3);  // the new scene
+    form->Records().SystemState.EffectOn = 1;
+    form->Records().GameState.FxSkippable = 1;
     host.MainImage.Fill(0xEE);
   }
 
-  // The frame for weight a, from the documented formula.
+  // The frame for weight a: each byte is (new * a + old * (256 - a)) / 256,
+  // rounded down.
   Surface Expected(unsigned a) {
     Surface old = PatternPicture(640, 480, 1);
-    std::memcpy(old.Row(360), form.Surfaces().UnderStripBmp.Data(), 120 * 1920);
+    std::memcpy(old.Row(360), form->Surfaces().UnderStripBmp.Data(), 120 * 1920);
     Surface out(640, 480, PixelFormat::Bgr24);
     for (size_t i = 0; i < out.ByteSize(); ++i) {
-      out.Data()[i] =
-          static_cast<uint8_t>((form.Surfaces().CompBmp.Data()[i] * a + old.Data()[i] * (256 - a)) >> 8);
+      out.Data()[i] = static_cast<uint8_t>(
+          (form->Surfaces().CompBmp.Data()[i] * a + old.Data()[i] * (256 - a)) >> 8);
     }
     return out;
   }
@@ -57,40 +57,39 @@ class TransitionTest : public ::testing::Test {
   bool Shows(const Surface& s) {
     return std::memcmp(host.MainImage.Data(), s.Data(), s.ByteSize()) == 0;
   }
-
-  testing::TempDir dir;
-  testing::TestHost host;
-  TForm1 form{host, dir.path()};
 };
 
 TEST_F(TransitionTest, RunsOnTheClockAndEndsOnTheSceneExactly) {
   const uint32_t start = host.Now;
-  form.Transition().StartTransition(1000, state::kHalt);
-  EXPECT_EQ(form.RunState().EngineState, state::kDispEffect);
+  form->Transition().StartTransition(1000, state::kHalt);
+  EXPECT_EQ(form->RunState().EngineState, state::kDispEffect);
 
   host.Now = start + 700;  // the first tick ignores the time
-  form.Transition().DispEffect_01();
-  EXPECT_EQ(form.Transition().FxFrame, 1);
+  form->Transition().DispEffect_01();
+  EXPECT_EQ(form->Transition().FxFrame, 1);
   EXPECT_EQ(host.MainImage.Row(0)[0], 0xEE);  // nothing drawn
   EXPECT_EQ(host.MainImage.Row(479)[1919], 0xEE);
 
   host.Now = start + 500;
-  form.Transition().DispEffect_01();
+  form->Transition().DispEffect_01();
   EXPECT_TRUE(Shows(Expected(128)));
-  EXPECT_EQ(std::memcmp(form.Surfaces().ScreenBmp.Data(), host.MainImage.Data(), 640 * 480 * 3), 0);
+  EXPECT_EQ(std::memcmp(form->Surfaces().ScreenBmp.Data(), host.MainImage.Data(), 640 * 480 * 3),
+            0);
 
   host.Now = start + 1000;  // exactly at the end: still a frame, weight 255
-  form.Transition().DispEffect_01();
+  form->Transition().DispEffect_01();
   EXPECT_TRUE(Shows(Expected(255)));
-  EXPECT_EQ(form.RunState().EngineState, state::kDispEffect);
-  EXPECT_EQ(form.Transition().FxFrame, 3);
+  EXPECT_EQ(form->RunState().EngineState, state::kDispEffect);
+  EXPECT_EQ(form->Transition().FxFrame, 3);
 
   host.Now = start + 1001;
-  form.Transition().DispEffect_01();
-  EXPECT_TRUE(Shows(form.Surfaces().CompBmp));
-  EXPECT_EQ(std::memcmp(form.Surfaces().ScreenBmp.Data(), form.Surfaces().CompBmp.Data(), 640 * 480 * 3), 0);
-  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
-  EXPECT_EQ(form.Transition().FxFrame, 3);
+  form->Transition().DispEffect_01();
+  EXPECT_TRUE(Shows(form->Surfaces().CompBmp));
+  EXPECT_EQ(std::memcmp(form->Surfaces().ScreenBmp.Data(), form->Surfaces().CompBmp.Data(),
+                        640 * 480 * 3),
+            0);
+  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->Transition().FxFrame, 3);
 }
 
 TEST_F(TransitionTest, SkipRules) {
@@ -108,38 +107,39 @@ TEST_F(TransitionTest, SkipRules) {
   };
   for (const Case& c : cases) {
     host.MainImage.Fill(0xEE);
-    form.Records().GameState.FxSkippable = c.skippable;
-    form.Records().SystemState.EffectOn = c.effectOn;
-    form.InputState().CtrlKey = c.ctrl;
-    form.RunState().SkipActive = c.skip;
-    form.Transition().StartTransition(2000, state::kHalt);
-    form.Transition().DispEffect_01();
-    EXPECT_EQ(form.RunState().EngineState, c.finishesAtOnce ? state::kHalt : state::kDispEffect) << c.name;
-    EXPECT_EQ(Shows(form.Surfaces().CompBmp), c.finishesAtOnce) << c.name;
+    form->Records().GameState.FxSkippable = c.skippable;
+    form->Records().SystemState.EffectOn = c.effectOn;
+    form->InputState().CtrlKey = c.ctrl;
+    form->RunState().SkipActive = c.skip;
+    form->Transition().StartTransition(2000, state::kHalt);
+    form->Transition().DispEffect_01();
+    EXPECT_EQ(form->RunState().EngineState, c.finishesAtOnce ? state::kHalt : state::kDispEffect)
+        << c.name;
+    EXPECT_EQ(Shows(form->Surfaces().CompBmp), c.finishesAtOnce) << c.name;
   }
   // Ctrl in the middle of a skippable fade ends it on the next tick.
-  form.Records().GameState.FxSkippable = 1;
-  form.Records().SystemState.EffectOn = 1;
-  form.InputState().CtrlKey = form.RunState().SkipActive = 0;
-  form.Transition().StartTransition(2000, state::kHalt);
-  form.Transition().DispEffect_01();
+  form->Records().GameState.FxSkippable = 1;
+  form->Records().SystemState.EffectOn = 1;
+  form->InputState().CtrlKey = form->RunState().SkipActive = 0;
+  form->Transition().StartTransition(2000, state::kHalt);
+  form->Transition().DispEffect_01();
   host.Now += 100;
-  form.Transition().DispEffect_01();
-  EXPECT_EQ(form.RunState().EngineState, state::kDispEffect);
-  form.InputState().CtrlKey = 1;
-  form.Transition().DispEffect_01();
-  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
-  EXPECT_TRUE(Shows(form.Surfaces().CompBmp));
+  form->Transition().DispEffect_01();
+  EXPECT_EQ(form->RunState().EngineState, state::kDispEffect);
+  form->InputState().CtrlKey = 1;
+  form->Transition().DispEffect_01();
+  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_TRUE(Shows(form->Surfaces().CompBmp));
 }
 
 TEST_F(TransitionTest, TicksAfterAPauseFinishAndTheFrameLoopDispatchesTheFade) {
-  form.Transition().StartTransition(1000, state::kHalt);
-  form.DXTimer1Timer();  // first tick
-  EXPECT_EQ(form.Transition().FxFrame, 1);
+  form->Transition().StartTransition(1000, state::kHalt);
+  form->DXTimer1Timer();  // first tick
+  EXPECT_EQ(form->Transition().FxFrame, 1);
   host.Now += 60000;  // the application was inactive
-  form.DXTimer1Timer();
-  EXPECT_EQ(form.RunState().EngineState, state::kHalt);
-  EXPECT_TRUE(Shows(form.Surfaces().CompBmp));
+  form->DXTimer1Timer();
+  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_TRUE(Shows(form->Surfaces().CompBmp));
 }
 
 TEST(DrawAlpha, EdgesAndClipping) {

@@ -1,9 +1,10 @@
 #include "core/formats/script_archive.h"
-#include "support/script_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "support/script_fixture.h"
 
 namespace torvane {
 namespace {

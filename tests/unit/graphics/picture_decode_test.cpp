@@ -1,9 +1,10 @@
 // BMP and JPEG decoding: every common BMP layout, JPEG, and data that lies.
+#include "graphics/picture_decode.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "graphics/picture_decode.h"
 #include "support/grp_fixture.h"
 
 namespace torvane {

@@ -1,8 +1,8 @@
+#include "core/records.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "core/records.h"
 
 namespace torvane {
 namespace {

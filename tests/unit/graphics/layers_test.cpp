@@ -5,21 +5,21 @@
 #include <cstring>
 
 #include "core/errors.h"
-#include "form/form1.h"
 #include "core/formats/graphics_archive.h"
+#include "form/form1.h"
+#include "support/engine_fixture.h"
 #include "support/grp_fixture.h"
 #include "support/script_fixture.h"
 #include "support/temp_dir.h"
-#include "support/test_host.h"
 
 namespace torvane {
 namespace {
 
 using testing::EncodeBmp;
 using testing::EncodeJpeg;
-using torvane::GraphicItem;
 using testing::PatternPicture;
 using testing::SolidPicture;
+using torvane::GraphicItem;
 
 bool SameBytes(const Surface& a, const Surface& b) {
   return a.ByteSize() == b.ByteSize() && std::memcmp(a.Data(), b.Data(), a.ByteSize()) == 0;
@@ -31,19 +31,15 @@ std::vector<uint8_t> Px(const Surface& s, int x, int y) {
   return {p[0], p[1], p[2]};
 }
 
-class LayersTest : public ::testing::Test {
+class LayersTest : public testing::EngineTest {
  protected:
   void Start(const std::map<int, GraphicItem>& pictures) {
     testing::WriteEmptyGame(dir.path());
     archive = WriteGraphicsArchive(pictures);
     testing::WriteFileBytes(dir / "GRP.ifx", archive);
-    form.FormCreate();
-    ASSERT_TRUE(host.Errors.empty()) << host.Errors.front();
+    Launch();
   }
 
-  testing::TempDir dir;
-  testing::TestHost host;
-  TForm1 form{host, dir.path()};
   std::vector<uint8_t> archive;
 };
 
@@ -60,10 +56,10 @@ TEST_F(LayersTest, CentredPlacementAndClipping) {
   for (int i = 0; i < 4; ++i) {
     const Case& c = cases[i];
     for (int kind : {1, 2}) {
-      form.Layers().ClearBitmap(kind);
-      form.Layers().ReadGraphic(kind, 100 + i);
-      const Surface& image = kind == 1 ? form.Surfaces().Chara1Bmp : form.Surfaces().Chara2Bmp;
-      const Surface& mask = kind == 1 ? form.Surfaces().Chara1Mask : form.Surfaces().Chara2Mask;
+      form->Layers().ClearBitmap(kind);
+      form->Layers().ReadGraphic(kind, 100 + i);
+      const Surface& image = kind == 1 ? form->Surfaces().Chara1Bmp : form->Surfaces().Chara2Bmp;
+      const Surface& mask = kind == 1 ? form->Surfaces().Chara1Mask : form->Surfaces().Chara2Mask;
       const Surface pic = PatternPicture(c.width, 5, i),
                     maskPic = PatternPicture(c.width, 5, 50 + i);
       for (int y : {0, 4}) {
@@ -88,57 +84,57 @@ TEST_F(LayersTest, KindsGoToTheirSurfacesAtTheOrigin) {
          {10, {2, EncodeBmp(parts)}},
          {20, {2, EncodeBmp(bg)}}});
   // Start-up loaded the frame and the parts sheet.
-  EXPECT_TRUE(SameBytes(form.Surfaces().MsgWinBmp, frame));
-  EXPECT_TRUE(SameBytes(form.Surfaces().MsgWinMask, frameMask));
-  EXPECT_EQ(Px(form.Surfaces().PartsBmp, 199, 99), Px(parts, 199, 99));
-  EXPECT_EQ(Px(form.Surfaces().PartsBmp, 0, 0), Px(parts, 0, 0));
-  EXPECT_EQ(Px(form.Surfaces().PartsBmp, 200, 0), std::vector<uint8_t>(3, 0));
+  EXPECT_TRUE(SameBytes(form->Surfaces().MsgWinBmp, frame));
+  EXPECT_TRUE(SameBytes(form->Surfaces().MsgWinMask, frameMask));
+  EXPECT_EQ(Px(form->Surfaces().PartsBmp, 199, 99), Px(parts, 199, 99));
+  EXPECT_EQ(Px(form->Surfaces().PartsBmp, 0, 0), Px(parts, 0, 0));
+  EXPECT_EQ(Px(form->Surfaces().PartsBmp, 200, 0), std::vector<uint8_t>(3, 0));
 
-  form.Layers().ReadGraphic(0, 20);
-  EXPECT_TRUE(SameBytes(form.Surfaces().BgBmp, bg));
+  form->Layers().ReadGraphic(0, 20);
+  EXPECT_TRUE(SameBytes(form->Surfaces().BgBmp, bg));
 }
 
 TEST_F(LayersTest, JpegOnlyBecomesBackgroundOrPartsButItsMaskStillLoads) {
   const Surface photo = SolidPicture(640, 480, 10, 130, 250);
   const Surface mask = PatternPicture(640, 480, 9);
   Start({{22, {3, EncodeJpeg(photo), EncodeBmp(mask)}}});
-  const Surface bgBefore = form.Surfaces().BgBmp;
+  const Surface bgBefore = form->Surfaces().BgBmp;
 
-  form.Layers().ReadGraphic(9, 22);
-  EXPECT_TRUE(SameBytes(form.Surfaces().BgBmp, bgBefore));
-  const std::vector<uint8_t> shown = Px(form.Surfaces().PartsBmp, 639, 479);
+  form->Layers().ReadGraphic(9, 22);
+  EXPECT_TRUE(SameBytes(form->Surfaces().BgBmp, bgBefore));
+  const std::vector<uint8_t> shown = Px(form->Surfaces().PartsBmp, 639, 479);
   EXPECT_NEAR(shown[0], 10, 2);
   EXPECT_NEAR(shown[2], 250, 2);
 
-  form.Layers().ReadGraphic(0, 22);
-  EXPECT_NEAR(Px(form.Surfaces().BgBmp, 5, 5)[1], 130, 2);
+  form->Layers().ReadGraphic(0, 22);
+  EXPECT_NEAR(Px(form->Surfaces().BgBmp, 5, 5)[1], 130, 2);
 
   for (int kind : {1, 2}) {
-    form.Layers().ClearBitmap(kind);
-    form.Layers().ReadGraphic(kind, 22);
-    const Surface& image = kind == 1 ? form.Surfaces().Chara1Bmp : form.Surfaces().Chara2Bmp;
-    const Surface& m = kind == 1 ? form.Surfaces().Chara1Mask : form.Surfaces().Chara2Mask;
+    form->Layers().ClearBitmap(kind);
+    form->Layers().ReadGraphic(kind, 22);
+    const Surface& image = kind == 1 ? form->Surfaces().Chara1Bmp : form->Surfaces().Chara2Bmp;
+    const Surface& m = kind == 1 ? form->Surfaces().Chara1Mask : form->Surfaces().Chara2Mask;
     EXPECT_EQ(Px(image, 320, 240), std::vector<uint8_t>(3, 0)) << kind;
     EXPECT_TRUE(SameBytes(m, mask)) << kind;
   }
-  const Surface frameBefore = form.Surfaces().MsgWinBmp;
-  form.Layers().ReadGraphic(3, 22);
-  EXPECT_TRUE(SameBytes(form.Surfaces().MsgWinBmp, frameBefore));
-  EXPECT_EQ(Px(form.Surfaces().MsgWinMask, 7, 100), Px(mask, 7, 100));
+  const Surface frameBefore = form->Surfaces().MsgWinBmp;
+  form->Layers().ReadGraphic(3, 22);
+  EXPECT_TRUE(SameBytes(form->Surfaces().MsgWinBmp, frameBefore));
+  EXPECT_EQ(Px(form->Surfaces().MsgWinMask, 7, 100), Px(mask, 7, 100));
 }
 
 TEST_F(LayersTest, SeenFlagsForOneToTwoThousandOnly) {
   Start({{2001, {2, EncodeBmp(SolidPicture(4, 4, 1, 2, 3))}}});
-  form.Layers().ReadGraphic(0, 1);
-  form.Layers().ReadGraphic(0, 2000);
-  form.Layers().ReadGraphic(0, 2001);
-  form.Layers().ReadGraphic(0, -5);    // no entry: nothing happens
-  form.Layers().ReadGraphic(0, 5000);  // likewise
-  EXPECT_EQ(form.Records().SystemState.GraphicSeen[0], 1);
-  EXPECT_EQ(form.Records().SystemState.GraphicSeen[1999], 1);
-  EXPECT_EQ(Px(form.Surfaces().BgBmp, 3, 3), (std::vector<uint8_t>{1, 2, 3}));  // 2001 still loads
+  form->Layers().ReadGraphic(0, 1);
+  form->Layers().ReadGraphic(0, 2000);
+  form->Layers().ReadGraphic(0, 2001);
+  form->Layers().ReadGraphic(0, -5);    // no entry: nothing happens
+  form->Layers().ReadGraphic(0, 5000);  // likewise
+  EXPECT_EQ(form->Records().SystemState.GraphicSeen[0], 1);
+  EXPECT_EQ(form->Records().SystemState.GraphicSeen[1999], 1);
+  EXPECT_EQ(Px(form->Surfaces().BgBmp, 3, 3), (std::vector<uint8_t>{1, 2, 3}));  // 2001 still loads
   int seen = 0;
-  for (uint8_t f : form.Records().SystemState.GraphicSeen) seen += f;
+  for (uint8_t f : form->Records().SystemState.GraphicSeen) seen += f;
   EXPECT_EQ(seen, 4);  // 1, 2000, and 10 and 11 from start-up
   EXPECT_TRUE(host.Errors.empty());
 }
@@ -146,32 +142,34 @@ TEST_F(LayersTest, SeenFlagsForOneToTwoThousandOnly) {
 TEST_F(LayersTest, ClearBitmap) {
   Start({{7, {2, EncodeBmp(PatternPicture(640, 480, 1)), EncodeBmp(PatternPicture(640, 480, 2))}},
          {8, {2, EncodeBmp(PatternPicture(640, 480, 3))}}});
-  form.Layers().ReadGraphic(0, 8);
-  form.Layers().ReadGraphic(1, 7);
-  form.Layers().ReadGraphic(2, 7);
-  form.Records().GameState.BgNo = 8, form.Records().GameState.Chara1No = 7, form.Records().GameState.Chara2No = 7;
+  form->Layers().ReadGraphic(0, 8);
+  form->Layers().ReadGraphic(1, 7);
+  form->Layers().ReadGraphic(2, 7);
+  form->Records().GameState.BgNo = 8, form->Records().GameState.Chara1No = 7,
+  form->Records().GameState.Chara2No = 7;
 
-  const Surface bg = form.Surfaces().BgBmp, c1 = form.Surfaces().Chara1Bmp, m1 = form.Surfaces().Chara1Mask;
-  form.Layers().ClearBitmap(5);
-  EXPECT_EQ(form.Records().GameState.BgNo, 8);
-  EXPECT_EQ(form.Records().GameState.Chara1No, 7);
-  EXPECT_EQ(form.Records().GameState.Chara2No, 7);
-  EXPECT_TRUE(SameBytes(form.Surfaces().BgBmp, bg));
-  EXPECT_TRUE(SameBytes(form.Surfaces().Chara1Bmp, c1));
-  EXPECT_TRUE(SameBytes(form.Surfaces().Chara1Mask, m1));
+  const Surface bg = form->Surfaces().BgBmp, c1 = form->Surfaces().Chara1Bmp,
+                m1 = form->Surfaces().Chara1Mask;
+  form->Layers().ClearBitmap(5);
+  EXPECT_EQ(form->Records().GameState.BgNo, 8);
+  EXPECT_EQ(form->Records().GameState.Chara1No, 7);
+  EXPECT_EQ(form->Records().GameState.Chara2No, 7);
+  EXPECT_TRUE(SameBytes(form->Surfaces().BgBmp, bg));
+  EXPECT_TRUE(SameBytes(form->Surfaces().Chara1Bmp, c1));
+  EXPECT_TRUE(SameBytes(form->Surfaces().Chara1Mask, m1));
 
   const Surface black(640, 480, PixelFormat::Bgr24);
-  form.Layers().ClearBitmap(1);
-  EXPECT_EQ(form.Records().GameState.Chara1No, 0);
-  EXPECT_TRUE(SameBytes(form.Surfaces().Chara1Bmp, black));
-  EXPECT_TRUE(SameBytes(form.Surfaces().Chara1Mask, black));
-  EXPECT_FALSE(SameBytes(form.Surfaces().Chara2Mask, black));  // the other layer is untouched
-  form.Layers().ClearBitmap(0);
-  EXPECT_EQ(form.Records().GameState.BgNo, 0);
-  EXPECT_TRUE(SameBytes(form.Surfaces().BgBmp, black));
-  form.Layers().ClearBitmap(2);
-  EXPECT_EQ(form.Records().GameState.Chara2No, 0);
-  EXPECT_TRUE(SameBytes(form.Surfaces().Chara2Mask, black));
+  form->Layers().ClearBitmap(1);
+  EXPECT_EQ(form->Records().GameState.Chara1No, 0);
+  EXPECT_TRUE(SameBytes(form->Surfaces().Chara1Bmp, black));
+  EXPECT_TRUE(SameBytes(form->Surfaces().Chara1Mask, black));
+  EXPECT_FALSE(SameBytes(form->Surfaces().Chara2Mask, black));  // the other layer is untouched
+  form->Layers().ClearBitmap(0);
+  EXPECT_EQ(form->Records().GameState.BgNo, 0);
+  EXPECT_TRUE(SameBytes(form->Surfaces().BgBmp, black));
+  form->Layers().ClearBitmap(2);
+  EXPECT_EQ(form->Records().GameState.Chara2No, 0);
+  EXPECT_TRUE(SameBytes(form->Surfaces().Chara2Mask, black));
 }
 
 TEST_F(LayersTest, RestoreGraphicRebuildsTheLayersAndComposes) {
@@ -181,18 +179,20 @@ TEST_F(LayersTest, RestoreGraphicRebuildsTheLayersAndComposes) {
   Start({{7, {2, EncodeBmp(chara), EncodeBmp(opaque)}},
          {10, {2, EncodeBmp(SolidPicture(640, 480, 5, 6, 7))}},
          {8, {2, EncodeBmp(PatternPicture(640, 480, 3))}}});
-  form.Layers().ReadGraphic(0, 8);
-  form.Layers().ReadGraphic(2, 7);
-  form.Surfaces().PartsBmp.Fill(0x44);
-  form.Records().GameState.BgNo = 0, form.Records().GameState.Chara1No = 7, form.Records().GameState.Chara2No = 0;
-  form.Layers().RestoreGraphic();
+  form->Layers().ReadGraphic(0, 8);
+  form->Layers().ReadGraphic(2, 7);
+  form->Surfaces().PartsBmp.Fill(0x44);
+  form->Records().GameState.BgNo = 0, form->Records().GameState.Chara1No = 7,
+  form->Records().GameState.Chara2No = 0;
+  form->Layers().RestoreGraphic();
   const Surface black(640, 480, PixelFormat::Bgr24);
-  EXPECT_TRUE(SameBytes(form.Surfaces().BgBmp, black));
-  EXPECT_TRUE(SameBytes(form.Surfaces().Chara2Mask, black));
-  EXPECT_TRUE(SameBytes(form.Surfaces().Chara1Bmp, chara));
-  EXPECT_EQ(Px(form.Surfaces().PartsBmp, 0, 0), (std::vector<uint8_t>{5, 6, 7}));
-  EXPECT_TRUE(SameBytes(form.Surfaces().CompBmp, chara));  // layer 1 opaque over a black background
-  EXPECT_EQ(form.Records().GameState.Chara1No, 7);        // a layer that is read keeps its number
+  EXPECT_TRUE(SameBytes(form->Surfaces().BgBmp, black));
+  EXPECT_TRUE(SameBytes(form->Surfaces().Chara2Mask, black));
+  EXPECT_TRUE(SameBytes(form->Surfaces().Chara1Bmp, chara));
+  EXPECT_EQ(Px(form->Surfaces().PartsBmp, 0, 0), (std::vector<uint8_t>{5, 6, 7}));
+  EXPECT_TRUE(
+      SameBytes(form->Surfaces().CompBmp, chara));   // layer 1 opaque over a black background
+  EXPECT_EQ(form->Records().GameState.Chara1No, 7);  // a layer that is read keeps its number
 }
 
 // Bad entries end the load with an error naming the graphic and the reason;
@@ -209,12 +209,12 @@ TEST_F(LayersTest, BadEntriesFailWithoutTouchingTheSurface) {
          {33, {2, EncodeBmp(good), std::vector<uint8_t>(50, 1)}},
          {34, {2, EncodeBmp(good)}}});
   // Graphic 35 points past the end of the file.
-  GrpEntry outside = IndexEntry<GrpEntry>(form.GameFiles().GrpIndex.data(), 34);
+  GrpEntry outside = IndexEntry<GrpEntry>(form->GameFiles().GrpIndex.data(), 34);
   outside.ImageOffset = static_cast<int32_t>(archive.size()) - 10;
-  std::memcpy(form.GameFiles().GrpIndex.data() + 35 * 32, &outside, sizeof outside);
+  std::memcpy(form->GameFiles().GrpIndex.data() + 35 * 32, &outside, sizeof outside);
   GrpEntry negative = outside;
   negative.ImageOffset = 70000, negative.ImageSize = -1;
-  std::memcpy(form.GameFiles().GrpIndex.data() + 36 * 32, &negative, sizeof negative);
+  std::memcpy(form->GameFiles().GrpIndex.data() + 36 * 32, &negative, sizeof negative);
 
   struct Case {
     int kind, no;
@@ -222,12 +222,12 @@ TEST_F(LayersTest, BadEntriesFailWithoutTouchingTheSurface) {
   } cases[] = {{0, 30, "ends early"},      {0, 31, "ends early"},      {9, 32, "not a BMP"},
                {0, 35, "outside GRP.ifx"}, {0, 36, "outside GRP.ifx"}, {1, 33, "mask"}};
   for (const Case& c : cases) {
-    form.Surfaces().BgBmp.Fill(0x11);
-    form.Surfaces().PartsBmp.Fill(0x11);
-    form.Surfaces().Chara1Bmp.Fill(0x11);
-    const Surface before = c.kind == 0 ? form.Surfaces().BgBmp : form.Surfaces().PartsBmp;
+    form->Surfaces().BgBmp.Fill(0x11);
+    form->Surfaces().PartsBmp.Fill(0x11);
+    form->Surfaces().Chara1Bmp.Fill(0x11);
+    const Surface before = c.kind == 0 ? form->Surfaces().BgBmp : form->Surfaces().PartsBmp;
     try {
-      form.Layers().ReadGraphic(c.kind, c.no);
+      form->Layers().ReadGraphic(c.kind, c.no);
       ADD_FAILURE() << "graphic " << c.no << " loaded";
     } catch (const EngineFault& fault) {
       const std::string text = fault.what();
@@ -237,11 +237,13 @@ TEST_F(LayersTest, BadEntriesFailWithoutTouchingTheSurface) {
     }
     if (c.kind == 1) {
       // The image was drawn before its mask failed, and keeps the new picture.
-      EXPECT_TRUE(SameBytes(form.Surfaces().Chara1Bmp, good));
+      EXPECT_TRUE(SameBytes(form->Surfaces().Chara1Bmp, good));
     } else {
-      EXPECT_TRUE(SameBytes(c.kind == 0 ? form.Surfaces().BgBmp : form.Surfaces().PartsBmp, before)) << c.no;
+      EXPECT_TRUE(
+          SameBytes(c.kind == 0 ? form->Surfaces().BgBmp : form->Surfaces().PartsBmp, before))
+          << c.no;
     }
-    EXPECT_EQ(form.Records().SystemState.GraphicSeen[c.no - 1], 1);
+    EXPECT_EQ(form->Records().SystemState.GraphicSeen[c.no - 1], 1);
   }
 }
 
@@ -250,27 +252,27 @@ TEST_F(LayersTest, AFailedLoadAtStartupLeavesTheTimerOff) {
   testing::WriteEmptyGame(dir.path());
   testing::WriteFileBytes(dir / "GRP.ifx",
                           WriteGraphicsArchive({{11, {2, std::vector<uint8_t>(40, 0)}}}));
-  form.FormCreate();
+  StartEngine();
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0].rfind("Graphic Read Error No.11: ", 0), 0u) << host.Errors[0];
-  EXPECT_FALSE(form.DXTimer1Enabled());
+  EXPECT_FALSE(form->DXTimer1Enabled());
 }
 
 TEST_F(LayersTest, AFailedLoadInATickEndsItAndStopsTheGame) {
   testing::WriteScriptGame(dir.path(), {{1, {testing::Instr(0x101, 0, 12), testing::End()}}});
-  testing::WriteFileBytes(
-      dir / "GRP.ifx", WriteGraphicsArchive({{12, {2, EncodeBmp(PatternPicture(8, 8, 1))}}}));
-  form.FormCreate();
+  testing::WriteFileBytes(dir / "GRP.ifx",
+                          WriteGraphicsArchive({{12, {2, EncodeBmp(PatternPicture(8, 8, 1))}}}));
+  StartEngine();
   ASSERT_TRUE(host.Errors.empty());
-  form.DXTimer1Timer();  // InitGame
+  form->DXTimer1Timer();  // InitGame
   std::filesystem::resize_file(dir / "GRP.ifx", 65536 + 20);
-  form.DXTimer1Timer();  // the script loads graphic 12
+  form->DXTimer1Timer();  // the script loads graphic 12
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0],
             "Graphic Read Error No.12: the image entry points outside GRP.ifx "
             "(offset 65536, size " +
                 std::to_string(EncodeBmp(PatternPicture(8, 8, 1)).size()) + ")");
-  EXPECT_FALSE(form.DXTimer1Enabled());
+  EXPECT_FALSE(form->DXTimer1Enabled());
   EXPECT_FALSE(host.FrameTimer);
 }
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "form/form1.h"
 #include "core/formats/script_archive.h"
+#include "form/form1.h"
 #include "support/case_name.h"
+#include "support/engine_fixture.h"
 #include "support/script_fixture.h"
 #include "support/temp_dir.h"
-#include "support/test_host.h"
 
 namespace torvane {
 namespace {
@@ -28,7 +28,7 @@ bool SameRecords(const std::vector<ScriptInstr>& buffer, int from, const Script&
   return std::memcmp(buffer.data() + from, body.data(), body.size() * sizeof(ScriptInstr)) == 0;
 }
 
-class ScriptLoaderTest : public ::testing::Test {
+class ScriptLoaderTest : public EngineTest {
  protected:
   // Writes the game and starts the engine over it; `patch` may alter the
   // archive bytes before start-up reads the index.
@@ -39,28 +39,24 @@ class ScriptLoaderTest : public ::testing::Test {
       patch(bytes);
       WriteFileBytes(dir / "SCR.ifx", bytes);
     }
-    form.FormCreate();
+    StartEngine();
   }
-
-  TempDir dir;
-  TestHost host;
-  TForm1 form{host, dir.path()};
 };
 
 TEST_F(ScriptLoaderTest, StartupLoadsScriptOne) {
   const Script one = Filler(5, 1);
   Start({{0, Filler(3, 9)}, {1, one}});
   EXPECT_TRUE(host.Errors.empty());
-  EXPECT_EQ(form.Records().CurScript(), 1);
-  EXPECT_TRUE(SameRecords(form.ScriptRunner().ScriptBuffer, 0, one));
-  EXPECT_EQ(form.RunState().EngineState, state::kInitGame);
+  EXPECT_EQ(form->Records().CurScript(), 1);
+  EXPECT_TRUE(SameRecords(form->ScriptRunner().ScriptBuffer, 0, one));
+  EXPECT_EQ(form->RunState().EngineState, state::kInitGame);
 }
 
 TEST_F(ScriptLoaderTest, StartupWithoutScriptOneShowsTheBoxAndStillStarts) {
   Start({{2, Filler(3, 2)}});
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], "Script Read Error No.1");
-  EXPECT_TRUE(form.DXTimer1Enabled());
+  EXPECT_TRUE(form->DXTimer1Enabled());
 }
 
 TEST_F(ScriptLoaderTest, ShorterScriptLeavesStaleRecordsThatLabelsStillFind) {
@@ -69,15 +65,15 @@ TEST_F(ScriptLoaderTest, ShorterScriptLeavesStaleRecordsThatLabelsStillFind) {
   const Script shorter = Filler(4, 3);
   Start({{1, Filler(2, 1)}, {2, longer}, {3, shorter}});
 
-  EXPECT_EQ(form.ScriptRunner().ReadScript(2), ScriptRunner::ScriptLoad::Loaded);
-  EXPECT_EQ(form.ScriptRunner().ReadScript(3), ScriptRunner::ScriptLoad::Loaded);
-  EXPECT_EQ(form.Records().CurScript(), 3);
-  EXPECT_TRUE(SameRecords(form.ScriptRunner().ScriptBuffer, 0, shorter));
+  EXPECT_EQ(form->ScriptRunner().ReadScript(2), ScriptRunner::ScriptLoad::Loaded);
+  EXPECT_EQ(form->ScriptRunner().ReadScript(3), ScriptRunner::ScriptLoad::Loaded);
+  EXPECT_EQ(form->Records().CurScript(), 3);
+  EXPECT_TRUE(SameRecords(form->ScriptRunner().ScriptBuffer, 0, shorter));
   const Script tail(longer.begin() + 4, longer.end());
-  EXPECT_TRUE(SameRecords(form.ScriptRunner().ScriptBuffer, 4, tail));
+  EXPECT_TRUE(SameRecords(form->ScriptRunner().ScriptBuffer, 4, tail));
 
   const LabelName far = EncodeLabel("FAR");
-  EXPECT_EQ(form.ScriptRunner().GetLabelAddr(far.C, far.D), 30);
+  EXPECT_EQ(form->ScriptRunner().GetLabelAddr(far.C, far.D), 30);
 }
 
 TEST_F(ScriptLoaderTest, LabelLookupAgreesWithAScanOfTheBuffer) {
@@ -91,18 +87,18 @@ TEST_F(ScriptLoaderTest, LabelLookupAgreesWithAScanOfTheBuffer) {
   }
   Start(scripts);
   for (int n : {2, 1, 4, 3, 4}) {
-    ASSERT_EQ(form.ScriptRunner().ReadScript(n), ScriptRunner::ScriptLoad::Loaded);
+    ASSERT_EQ(form->ScriptRunner().ReadScript(n), ScriptRunner::ScriptLoad::Loaded);
     for (int32_t c = 0; c < 17; ++c) {
       for (int32_t d = 0; d < 2; ++d) {
         int32_t expected = 0;
         for (int32_t i = 0; i < kMaxScriptRecords; ++i) {
-          const ScriptInstr& r = form.ScriptRunner().ScriptBuffer[i];
+          const ScriptInstr& r = form->ScriptRunner().ScriptBuffer[i];
           if (r.Op == 0x7E01 && r.C == c && r.D == d) {
             expected = i;
             break;
           }
         }
-        EXPECT_EQ(form.ScriptRunner().GetLabelAddr(c, d), expected) << n << " " << c << " " << d;
+        EXPECT_EQ(form->ScriptRunner().GetLabelAddr(c, d), expected) << n << " " << c << " " << d;
       }
     }
   }
@@ -124,9 +120,9 @@ TEST_F(ScriptLoaderTest, LabelLookup) {
   };
   for (const Case& c : {Case{"TWICE", 3}, Case{"TITLE", 5}, Case{"HERE", 0}, Case{"NONE", 0}}) {
     const LabelName l = EncodeLabel(c.name);
-    EXPECT_EQ(form.ScriptRunner().GetLabelAddr(l.C, l.D), c.expected) << c.name;
+    EXPECT_EQ(form->ScriptRunner().GetLabelAddr(l.C, l.D), c.expected) << c.name;
   }
-  EXPECT_EQ(form.ScriptRunner().GetLabelAddr(EncodeLabel("TITL").C, 0x00000045), 2);
+  EXPECT_EQ(form->ScriptRunner().GetLabelAddr(EncodeLabel("TITL").C, 0x00000045), 2);
   EXPECT_EQ(DecodeLabel(s[5].C, s[5].D), "TITLE   ");
 }
 
@@ -144,13 +140,14 @@ TEST_P(BadScriptTest, ShowsTheBoxAndKeepsTheOldScript) {
   const Script one = Filler(6, 1);
   Start({{1, one}}, GetParam().patch);
   ASSERT_TRUE(host.Errors.empty());
-  const std::vector<ScriptInstr> before = form.ScriptRunner().ScriptBuffer;
+  const std::vector<ScriptInstr> before = form->ScriptRunner().ScriptBuffer;
 
-  EXPECT_EQ(form.ScriptRunner().ReadScript(GetParam().number), ScriptRunner::ScriptLoad::Rejected);
+  EXPECT_EQ(form->ScriptRunner().ReadScript(GetParam().number), ScriptRunner::ScriptLoad::Rejected);
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], "Script Read Error No." + std::to_string(GetParam().number));
-  EXPECT_EQ(form.Records().CurScript(), 1);
-  EXPECT_EQ(std::memcmp(form.ScriptRunner().ScriptBuffer.data(), before.data(), before.size() * 16), 0);
+  EXPECT_EQ(form->Records().CurScript(), 1);
+  EXPECT_EQ(
+      std::memcmp(form->ScriptRunner().ScriptBuffer.data(), before.data(), before.size() * 16), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,11 +175,11 @@ TEST_F(ScriptLoaderTest, ArchiveGoneAfterStartupShowsTheIoErrorAndKeepsTheScript
   const Script one = Filler(6, 1);
   Start({{1, one}, {2, Filler(3, 2)}});
   std::filesystem::remove(dir / "SCR.ifx");
-  EXPECT_EQ(form.ScriptRunner().ReadScript(2), ScriptRunner::ScriptLoad::IoFailed);
+  EXPECT_EQ(form->ScriptRunner().ReadScript(2), ScriptRunner::ScriptLoad::IoFailed);
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], "ファイルが見つかりません");
-  EXPECT_EQ(form.Records().CurScript(), 1);
-  EXPECT_TRUE(SameRecords(form.ScriptRunner().ScriptBuffer, 0, one));
+  EXPECT_EQ(form->Records().CurScript(), 1);
+  EXPECT_TRUE(SameRecords(form->ScriptRunner().ScriptBuffer, 0, one));
 }
 
 TEST_F(ScriptLoaderTest, ArchiveTruncatedAfterStartupIsRejected) {
@@ -190,21 +187,21 @@ TEST_F(ScriptLoaderTest, ArchiveTruncatedAfterStartupIsRejected) {
   std::vector<uint8_t> bytes = ReadFileBytes(dir / "SCR.ifx");
   bytes.resize(bytes.size() - 16);  // script 2's last record is gone
   WriteFileBytes(dir / "SCR.ifx", bytes);
-  EXPECT_EQ(form.ScriptRunner().ReadScript(2), ScriptRunner::ScriptLoad::Rejected);
-  EXPECT_EQ(form.Records().CurScript(), 1);
+  EXPECT_EQ(form->ScriptRunner().ReadScript(2), ScriptRunner::ScriptLoad::Rejected);
+  EXPECT_EQ(form->Records().CurScript(), 1);
 }
 
 TEST_F(ScriptLoaderTest, LoadingKeepsPositionCallStackAndVariables) {
   Start({{1, Filler(3, 1)}, {2, Filler(3, 2)}});
-  form.Records().ScriptPos() = 17;
-  form.Records().GameState.CallDepth = 3;
-  form.Records().GameState.CallStack[2] = {7, 8};
-  form.Records().SetGameVar(4, 44);
-  EXPECT_EQ(form.ScriptRunner().ReadScript(2), ScriptRunner::ScriptLoad::Loaded);
-  EXPECT_EQ(form.Records().ScriptPos(), 17);
-  EXPECT_EQ(form.Records().GameState.CallDepth, 3);
-  EXPECT_EQ(form.Records().GameState.CallStack[2].ScriptNo, 7);
-  EXPECT_EQ(form.Records().GameVar(4), 44);
+  form->Records().ScriptPos() = 17;
+  form->Records().GameState.CallDepth = 3;
+  form->Records().GameState.CallStack[2] = {7, 8};
+  form->Records().SetGameVar(4, 44);
+  EXPECT_EQ(form->ScriptRunner().ReadScript(2), ScriptRunner::ScriptLoad::Loaded);
+  EXPECT_EQ(form->Records().ScriptPos(), 17);
+  EXPECT_EQ(form->Records().GameState.CallDepth, 3);
+  EXPECT_EQ(form->Records().GameState.CallStack[2].ScriptNo, 7);
+  EXPECT_EQ(form->Records().GameVar(4), 44);
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#include "support/engine_fixture.h"
+
+namespace torvane::testing {
+
+TForm1& EngineTest::MakeEngine(EngineLimits limits) {
+  form.reset();
+  form = std::make_unique<TForm1>(host, programDir, limits);
+  host.OnSoundTimer = [this] { form->SoundTimerTimer(); };
+  return *form;
+}
+
+void EngineTest::StartEngine(EngineLimits limits) {
+  MakeEngine(limits).FormCreate();
+}
+
+void EngineTest::Launch(EngineLimits limits) {
+  StartEngine(limits);
+  ASSERT_TRUE(host.Errors.empty()) << host.Errors.front();
+}
+
+void EngineTest::Tick(int n) {
+  for (int i = 0; i < n; ++i) form->DXTimer1Timer();
+}
+
+int EngineTest::TickUntil(int32_t engineState, int limit) {
+  for (int i = 1; i <= limit; ++i) {
+    Tick();
+    if (form->RunState().EngineState == engineState) return i;
+  }
+  return -1;
+}
+
+void EngineTest::Click() {
+  host.PendingEvents.push_back([this] { form->FormMouseDown(true); });
+}
+
+void EngineTest::Press(HostKey key) {
+  host.HeldKeys.insert(key);
+  Tick();
+  host.HeldKeys.erase(key);
+}
+
+}  // namespace torvane::testing
