@@ -49,6 +49,22 @@ TEST(ScriptArchiveTest, WrittenArchiveReadsBackEveryScript) {
   for (const auto& r : reports) EXPECT_EQ(r.Entry.Status, ScriptEntryStatus::Ok) << r.Number;
 }
 
+TEST(ScriptArchiveTest, WriterLaysOutKnownBytes) {
+  const ScriptInstr rec{0x0301, 0x0004, 2, -1, 0x01020304, -2};
+  const std::vector<uint8_t> archive = WriteScriptArchive({{1, {rec}}});
+  ASSERT_EQ(archive.size(), 65536u + 16u);
+  // Entry 0 is unused; entry 1 (bytes 32..63): kind 11, offset 65536, size 16.
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(archive[i], 0) << i;
+  const std::vector<uint8_t> entry1 = {0x0B, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                       0x01, 0x00, 0x10, 0x00, 0x00, 0x00};
+  EXPECT_EQ(std::vector<uint8_t>(archive.begin() + 32, archive.begin() + 44), entry1);
+  for (int i = 44; i < 64; ++i) EXPECT_EQ(archive[i], 0) << i;
+  // The body: each field little-endian, in the order Op, Flags, A, B, C, D.
+  const std::vector<uint8_t> body = {0x01, 0x03, 0x04, 0x00, 0x02, 0x00, 0xFF, 0xFF,
+                                     0x04, 0x03, 0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(std::vector<uint8_t>(archive.begin() + 65536, archive.end()), body);
+}
+
 TEST(ScriptArchiveTest, BadEntriesAreRejectedWithTheirReason) {
   struct Case {
     const char* what;

@@ -53,13 +53,26 @@ TEST_F(FrameLoopTest, TickSleepsThenPumpsMessagesWithTheTimerOff) {
 
 TEST_F(FrameLoopTest, CursorPositionsAreRefreshedEveryTick) {
   form->RunState().EngineState = state::kHalt;
-  host.CursorMain = {12, 34};
-  host.CursorFloat = {-5, 600};
+  host.CursorMain = {1, 1};
+  // The pointer moves during the tick's message step: the positions are
+  // sampled after it, so this tick's handler sees where the pointer is now.
+  host.PendingEvents.push_back([&] {
+    host.CursorMain = {12, 34};
+    host.CursorFloat = {-5, 600};
+  });
   form->DXTimer1Timer();
   EXPECT_EQ(form->InputState().CursorMain.X, 12);
   EXPECT_EQ(form->InputState().CursorMain.Y, 34);
   EXPECT_EQ(form->InputState().CursorFloat.X, -5);
   EXPECT_EQ(form->InputState().CursorFloat.Y, 600);
+}
+
+TEST_F(FrameLoopTest, KeysPressedDuringTheMessageStepAreLatchedInTheSameTick) {
+  form->RunState().EngineState = state::kHalt;
+  host.PendingEvents.push_back([&] { host.HeldKeys = {HostKey::Space, HostKey::Down}; });
+  form->DXTimer1Timer();
+  EXPECT_EQ(form->InputState().SpaceKey, 1);
+  EXPECT_EQ(form->InputState().DownKey, 1);
 }
 
 TEST_F(FrameLoopTest, HeldSpaceIsSeenEveryTenthTickUnderKeyGuard) {

@@ -195,6 +195,30 @@ TEST_F(LayersTest, RestoreGraphicRebuildsTheLayersAndComposes) {
   EXPECT_EQ(form->Records().GameState.Chara1No, 7);  // a layer that is read keeps its number
 }
 
+TEST_F(LayersTest, RestoreGraphicDrawsOverALayerWithoutClearingItAndKeepsTheFrame) {
+  const Surface small = PatternPicture(320, 240, 6);
+  Start({{8, {2, EncodeBmp(small)}},
+         {10, {2, EncodeBmp(SolidPicture(640, 480, 5, 6, 7))}},
+         {11,
+          {2, EncodeBmp(SolidPicture(640, 120, 1, 2, 3)),
+           EncodeBmp(SolidPicture(640, 120, 4, 4, 4))}}});
+  form->Surfaces().BgBmp.Fill(0x77);
+  form->Surfaces().MsgWinBmp.Fill(0x21);
+  form->Surfaces().MsgWinMask.Fill(0x22);
+  form->Records().GameState.BgNo = 8;
+  form->Layers().RestoreGraphic();
+  const Surface& bg = form->Surfaces().BgBmp;
+  // The picture at the top left, the old layer around it.
+  EXPECT_EQ(Px(bg, 0, 0), Px(small, 0, 0));
+  EXPECT_EQ(Px(bg, 319, 239), Px(small, 319, 239));
+  EXPECT_EQ(Px(bg, 320, 0), (std::vector<uint8_t>{0x77, 0x77, 0x77}));
+  EXPECT_EQ(Px(bg, 0, 240), (std::vector<uint8_t>{0x77, 0x77, 0x77}));
+  EXPECT_EQ(Px(bg, 639, 479), (std::vector<uint8_t>{0x77, 0x77, 0x77}));
+  // The message frame (graphic 11) is not reloaded.
+  EXPECT_EQ(Px(form->Surfaces().MsgWinBmp, 10, 10), (std::vector<uint8_t>{0x21, 0x21, 0x21}));
+  EXPECT_EQ(Px(form->Surfaces().MsgWinMask, 10, 10), (std::vector<uint8_t>{0x22, 0x22, 0x22}));
+}
+
 // Bad entries end the load with an error naming the graphic and the reason;
 // what was drawn before the failure stays, nothing else changes.
 TEST_F(LayersTest, BadEntriesFailWithoutTouchingTheSurface) {

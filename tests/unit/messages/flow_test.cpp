@@ -193,6 +193,11 @@ TEST_F(MessageGame, TypewriterRevealsOneCellPerTickLineByLine) {
   if (HasFatalFailure()) return;
   ASSERT_EQ(TickUntil(state::kDispMessage), 2);  // InitGame, then the instruction
   const Surface& msg = form->Surfaces().MsgBmp;
+  // A parts sheet whose every frame has ink, so a marker drawn too early shows.
+  form->Surfaces().PartsBmp = PatternPicture(640, 480, 9);
+  const auto markerShown = [&] {
+    return !SameRect(host.MainImage, 584, 445, msg, 584, 85, 24, 24);
+  };
   struct Cell {
     int col, line;
   } order[] = {{1, 1}, {2, 1}, {3, 1}, {1, 2}, {1, 3}};
@@ -209,10 +214,12 @@ TEST_F(MessageGame, TypewriterRevealsOneCellPerTickLineByLine) {
     EXPECT_EQ(form->RunState().EngineState,
               k + 1 < std::size(order) ? state::kDispMessage : state::kWaitMessage);
     EXPECT_EQ(host.AttachedMenu, PopupMenu::None);  // no menu during the reveal
+    EXPECT_FALSE(markerShown()) << "tick " << k;
   }
   // The wait marker never shows while revealing; the menu comes with the wait.
   Tick();
   EXPECT_EQ(host.AttachedMenu, PopupMenu::Game);
+  EXPECT_TRUE(markerShown());
   Tick(50);
   EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "form/form1.h"
 #include "support/case_name.h"
@@ -657,6 +659,16 @@ TEST_F(InterpreterTest, RandomScriptsStayInsideTheirRecords) {
     TForm1 f(h, d.path(), EngineLimits{.MaxInstrPerTick = 5000});
     WriteScriptGame(d.path(), {{1, s}, {2, s}, {3, {End()}}});
     f.FormCreate();
+    // What no instruction writes: the slot's own fields and the settings.
+    const GameStateRecord game0 = f.Records().GameState;
+    const SystemStateRecord sys0 = f.Records().SystemState;
+    const auto settings = [](const SystemStateRecord& r) {
+      return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&r.Reserved2),
+                                  reinterpret_cast<const uint8_t*>(&r) + sizeof r);
+    };
+    const std::set<int32_t> states = {
+        state::kTaskScript,    state::kDispEffect,     state::kDispMessage, state::kDispSelect,
+        state::kDispTitleMenu, state::kDispSceneAlbum, state::kHalt};
     for (int tick = 0; tick < 10; ++tick) {
       // Through the tick: pictures and messages that do not exist end it
       // with an error box, as they would in play.
@@ -666,6 +678,18 @@ TEST_F(InterpreterTest, RandomScriptsStayInsideTheirRecords) {
       ASSERT_LT(f.Records().ScriptPos(), kMaxScriptRecords) << round;
       ASSERT_GE(f.Records().GameState.CallDepth, 1) << round;
       ASSERT_LE(f.Records().GameState.CallDepth, kCallStackSize) << round;
+      const GameStateRecord& g = f.Records().GameState;
+      // Only scripts that exist are ever loaded, on the stack or running.
+      EXPECT_TRUE(f.Records().CurScript() >= 1 && f.Records().CurScript() <= 3) << round;
+      for (int i = 1; i < g.CallDepth; ++i) {
+        EXPECT_TRUE(g.CallStack[i].ScriptNo >= 1 && g.CallStack[i].ScriptNo <= 3) << round;
+        EXPECT_GE(g.CallStack[i].Pos, -1) << round;
+        EXPECT_LT(g.CallStack[i].Pos, kMaxScriptRecords) << round;
+      }
+      EXPECT_TRUE(states.count(f.RunState().EngineState)) << f.RunState().EngineState;
+      EXPECT_EQ(g.SlotUsed, game0.SlotUsed);
+      EXPECT_EQ(std::memcmp(g.SaveComment, game0.SaveComment, sizeof g.SaveComment), 0);
+      EXPECT_EQ(settings(f.Records().SystemState), settings(sys0)) << round;
       f.RunState().SceneReplay = 0;
     }
   }

@@ -159,6 +159,86 @@ TEST_F(FontTest, ZeroCoverageLeavesPixelsExact) {
     DrawSmoothText(canvas, 32, 10, text, *font);
     EXPECT_TRUE(SameBytes(canvas, before));
   }
+
+  // With ink: every pixel the text does not cover keeps its exact bytes,
+  // between and around the glyphs too. Which pixels are covered is read from
+  // black text drawn on white, where even the faintest coverage darkens.
+  const std::string inked = ToAnsi(u"ー・あ A.");
+  font->Color = TextColor{0, 0, 0};
+  Surface mask(640, 120, PixelFormat::Bgr24);
+  mask.Fill(0xFF);
+  DrawSmoothTextRef(mask, 32, 10, inked, *font);
+  Surface canvas = before;
+  font->Color = kTextSilver;
+  DrawSmoothText(canvas, 32, 10, inked, *font);
+  int covered = 0, bare = 0, changed = 0;
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 640 * 3; ++x) {
+      const uint8_t* m = mask.Row(y) + (x - x % 3);
+      const bool ink = (m[0] & m[1] & m[2]) != 0xFF;
+      if (ink) {
+        covered += x % 3 == 0;
+        changed += canvas.Row(y)[x] != before.Row(y)[x];
+      } else {
+        ++bare;
+        ASSERT_EQ(canvas.Row(y)[x], before.Row(y)[x]) << "x " << x / 3 << " y " << y;
+      }
+    }
+  }
+  EXPECT_GT(covered, 100);  // the blend was reached
+  EXPECT_GT(changed, 0);
+  EXPECT_GT(bare, 0);
+}
+
+// A square glyph worked out pixel by pixel. The text is drawn three times
+// larger with the pen at (3, 3 + ascent); canvas pixel (x + i, y + j) takes
+// the mean coverage a of the large pixels (3i + 2 .. 3i + 4, 3j + 2 .. 3j + 4)
+// and becomes (d * (256 - a) + f * a) >> 8. Inside the square a = 255: white
+// over 100 gives 254.
+TEST_F(FontTest, SquareGlyphFollowsTheThreeByThreeWindowAndTheBaseline) {
+  const int large = 72;
+  const Glyph g = font->RenderGlyph(U'■', large);
+  ASSERT_GT(g.Width, 6);
+  ASSERT_GT(g.Height, 6);
+  const int baseline = 3 + font->Ascent(large);
+  // Coverage of large pixel (lx, ly): the glyph's, placed at the pen and baseline.
+  const auto largeCov = [&](int lx, int ly) -> unsigned {
+    const int c = lx - 3 - g.Left, r = ly - baseline + g.Top;
+    return c < 0 || r < 0 || c >= g.Width || r >= g.Height ? 0 : g.Coverage[r * g.Width + c];
+  };
+  const auto expected = [&](int i, int j) {
+    unsigned sum = 0;
+    for (int ly = 3 * j + 2; ly <= 3 * j + 4; ++ly) {
+      for (int lx = 3 * i + 2; lx <= 3 * i + 4; ++lx) sum += largeCov(lx, ly);
+    }
+    const unsigned a = sum / 9;
+    return static_cast<int>((100 * (256 - a) + 255 * a) >> 8);
+  };
+
+  const int x = 5, y = 3;
+  Surface canvas(64, 40, PixelFormat::Bgr24);
+  canvas.Fill(100);
+  font->Color = kTextWhite;
+  DrawSmoothText(canvas, x, y, ToAnsi(u"■"), *font);
+
+  // Through the square's middle, across and down.
+  const int midI = (3 + g.Left + g.Width / 2) / 3, midJ = (baseline - g.Top + g.Height / 2) / 3;
+  EXPECT_EQ(canvas.Row(y + midJ)[(x + midI) * 3], 254);
+  int edges = 0;
+  for (int i = 0; i < 25; ++i) {
+    const int want = expected(i, midJ);
+    edges += want != 100 && want != 254;
+    EXPECT_EQ(canvas.Row(y + midJ)[(x + i) * 3], want) << "column " << i;
+  }
+  for (int j = 0; j < 24; ++j) {
+    const int want = expected(midI, j);
+    edges += want != 100 && want != 254;
+    EXPECT_EQ(canvas.Row(y + j)[(x + midI) * 3 + 2], want) << "row " << j;
+  }
+  EXPECT_GT(edges, 0);  // the sweeps cross the square's soft edges
+  // Around the text the canvas is untouched.
+  EXPECT_EQ(canvas.Row(y + midJ)[(x - 1) * 3], 100);
+  EXPECT_EQ(canvas.Row(y - 1)[(x + midI) * 3], 100);
 }
 
 }  // namespace
