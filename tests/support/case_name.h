@@ -7,7 +7,8 @@ namespace torvane::testing {
 // Rows of a parameterised test table carry a `name`; gtest prints that
 // instead of the row's bytes. Bring it in with `using testing::PrintTo;`
 // next to the table's type.
-// clang-format off: this clang-format mangles a requires clause.
+// This clang-format mangles a requires clause.
+// clang-format off
 template <typename Case>
   requires requires(const Case& c) { *c.name; }
 // clang-format on
