@@ -21,7 +21,7 @@ TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits
       choices_(records_, run_, input_, surfaces_, window_, host, host),
       script_(ScriptTargets{records_, run_, input_, files_, surfaces_, layers_, transition_,
                             window_, log_, sound_, host, host, host, host},
-              limits.MaxInstrPerTick),
+              limits.MaxInstrPerTick, limits.TickBudgetMs),
       slots_(records_, files_) {}
 
 bool TForm1::ReportIo(const IoStatus& status) {

@@ -19,7 +19,12 @@ class TestHost : public Host {
   TestHost();
 
   // ---- Host
-  uint32_t TickCount() override { return Now; }
+  // Each look at the clock first moves it on by ClockStepPerRead: it stands
+  // for the time the engine's work between two looks takes.
+  uint32_t TickCount() override {
+    Now += ClockStepPerRead;
+    return Now;
+  }
   // Runs OnSoundTimer at every 100 ms of the virtual clock the sleep passes
   // while the sound timer is enabled.
   void Sleep(uint32_t ms) override {
@@ -56,6 +61,7 @@ class TestHost : public Host {
 
   // ---- script and inspection
   uint32_t Now = 1000;
+  uint32_t ClockStepPerRead = 0;
   uint64_t SleptMs = 0;
   int MessagePumps = 0;
   bool FrameTimer = false;
