@@ -31,7 +31,7 @@ std::filesystem::path ExecutableDir() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   // A second start ends at once, without a word.
   if (!torvane::AcquireInstanceLock("ZENNO_EXE")) return 0;
 
@@ -44,7 +44,12 @@ int main(int argc, char** argv) {
   // Reading the font configuration takes a while; it runs on another core
   // while the window system starts.
   std::thread fontLookup(torvane::MsgFontFace::PrepareLookup);
-  QApplication app(argc, argv);
+  // The program reads no arguments, and Qt sees none either: its own options
+  // (-platform, -style, -qwindowtitle, ...) must not change the game.
+  int qtArgc = 1;
+  char programName[] = "Torvane";
+  char* qtArgv[] = {programName, nullptr};
+  QApplication app(qtArgc, qtArgv);
   QApplication::setApplicationName("Torvane");
   QApplication::setQuitOnLastWindowClosed(false);
 

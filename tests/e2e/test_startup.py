@@ -82,6 +82,18 @@ class StartupTest(EngineTest):
                 self.assertEqual(self.x.visible_windows("確認"), [])
 
 
+class EnvironmentTest(EngineTest):
+    def test_qt_options_on_the_command_line_change_nothing(self):
+        for args in (["-qwindowtitle", "Other"], ["-platform", "offscreen"]):
+            with self.subTest(args=args):
+                _, proc = self.launch(args=args)
+                window = self.x.wait_window("Torvane")
+                self.assertEqual(self.x.geometry(window)[2:], (640, 480))
+                proc.send_signal(signal.SIGTERM)
+                self.assertEqual(wait_exit(proc), 0)
+                self.x.wait_window("Torvane", gone=True)
+
+
 class MissingDataTest(EngineTest):
     def test_missing_archive_or_short_message_file_shows_the_error_and_stays_inert(self):
         def remove_grp(game):
