@@ -53,8 +53,10 @@ class TestHost : public Host {
     (window == HostWindow::Main ? MainVisible : FloatVisible) = visible;
   }
   void ShowDebugWindow(bool visible) override { DebugVisible = visible; }
-  void ShowError(const std::string& text) override { Errors.push_back(text); }
-  // Records the question and presses the next scripted button.
+  // Records the text; runs EventsInDialogs first.
+  void ShowError(const std::string& text) override;
+  // Records the question and presses the next scripted button; runs
+  // EventsInDialogs first.
   void ShowModal(TQueryForm& form) override;
   std::string MountTable() override { return Mounts; }
   void CloseMainWindow() override { CloseRequests++; }
@@ -82,9 +84,15 @@ class TestHost : public Host {
 
   // Run once, each, by the next ProcessMessages (events "between ticks").
   std::deque<std::function<void()>> PendingEvents;
+  // Run once, each, while the next dialog is open: a modal dialog runs the
+  // window events too.
+  std::deque<std::function<void()>> EventsInDialogs;
 
   // What the windows show, as the engine drew it.
   Surface MainImage, FloatImage;
+
+ private:
+  void RunEventsInDialog();
 };
 
 }  // namespace torvane::testing

@@ -179,6 +179,15 @@ TEST_F(FrameLoopTest, CloseQueryAsksAndOnlyOkCloses) {
   EXPECT_FALSE(host.FrameTimer);
 }
 
+TEST_F(FrameLoopTest, CloseWhileTheQuestionIsOpenLeavesTheFrameLoopStopped) {
+  form->DXTimer1Timer();
+  host.EventsInDialogs.push_back([&] { form->FormClose(); });
+  EXPECT_FALSE(form->FormCloseQuery());
+  EXPECT_TRUE(form->Closed());
+  EXPECT_FALSE(host.FrameTimer);
+  EXPECT_FALSE(form->DXTimer1Enabled());
+}
+
 TEST_F(FrameLoopTest, CloseAskedDuringAScriptThatNeverYieldsIsAnsweredAtTheNextTick) {
   // S5 = 77, then arithmetic and jumps for ever.
   testing::WriteScriptGame(dir.path(),
