@@ -3,6 +3,8 @@
 // scans the buffer from record 0, so a far label costs more per jump.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "form/form1.h"
 #include "support/script_fixture.h"
 #include "support/temp_dir.h"
@@ -14,6 +16,17 @@ namespace {
 using namespace torvane::testing;
 
 constexpr int kRounds = 10000;
+
+// The program's clock is a real one, and reading it costs time; the scripted
+// host's stands still, so the bench reads a real clock instead.
+class SteadyClockHost : public TestHost {
+ public:
+  uint32_t TickCount() override {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  }
+};
 
 void BM_ArithmeticJumpLoop(benchmark::State& st) {
   const int padding = static_cast<int>(st.range(0));
@@ -28,7 +41,7 @@ void BM_ArithmeticJumpLoop(benchmark::State& st) {
   const int64_t perPass = 4 + 4 * static_cast<int64_t>(kRounds);
 
   TempDir dir;
-  TestHost host;
+  SteadyClockHost host;
   TForm1 form(host, dir.path());
   WriteScriptGame(dir.path(), {{1, s}});
   form.FormCreate();
@@ -40,7 +53,11 @@ void BM_ArithmeticJumpLoop(benchmark::State& st) {
   form.Records().ScriptPos() = -1;
 
   for (auto _ : st) {
-    form.ScriptRunner().TaskScript();  // one pass of the loop, up to the end instruction
+    // One pass of the loop, up to the end instruction; a pass the tick's time
+    // budget cut goes on in the next call, as in the next tick.
+    do {
+      form.ScriptRunner().TaskScript();
+    } while (form.Records().ScriptPos() != -1);
     benchmark::DoNotOptimize(form.Records().GameState.GameVar[1]);
   }
   if (form.Records().GameVar(1) != kRounds) st.SkipWithError("the loop did not run to its end");

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +20,24 @@ namespace {
 int signalPipe[2] = {-1, -1};
 
 void OnTerminate(int) {
+  const int savedErrno = errno;
   const char byte = 1;
   [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &byte, 1);
+  errno = savedErrno;
+}
+
+// A termination signal only writes a byte; the event loop that reads it
+// closes the engine. A signal before any event loop runs waits there.
+bool CatchTerminationSignals() {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
+    return false;
+  }
+  struct sigaction sa = {};
+  sa.sa_handler = OnTerminate;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &sa, nullptr);
+  return true;
 }
 
 std::filesystem::path ExecutableDir() {
@@ -31,9 +48,10 @@ std::filesystem::path ExecutableDir() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   // A second start ends at once, without a word.
   if (!torvane::AcquireInstanceLock("ZENNO_EXE")) return 0;
+  const bool catchingSignals = CatchTerminationSignals();
 
   // The floating message window must stay on top and be placed where we say;
   // only the X protocol allows both, so prefer it under Wayland too.
@@ -44,7 +62,12 @@ int main(int argc, char** argv) {
   // Reading the font configuration takes a while; it runs on another core
   // while the window system starts.
   std::thread fontLookup(torvane::MsgFontFace::PrepareLookup);
-  QApplication app(argc, argv);
+  // The program reads no arguments, and Qt sees none either: its own options
+  // (-platform, -style, -qwindowtitle, ...) must not change the game.
+  int qtArgc = 1;
+  char programName[] = "Torvane";
+  char* qtArgv[] = {programName, nullptr};
+  QApplication app(qtArgc, qtArgv);
   QApplication::setApplicationName("Torvane");
   QApplication::setQuitOnLastWindowClosed(false);
 
@@ -54,23 +77,23 @@ int main(int argc, char** argv) {
 
   torvane::QtHost host;
 
-  // Termination signals close the engine in order, without the question.
+  // Termination signals close the engine in order, without the question, at
+  // any moment: the notifier also fires inside a dialog's modal loop.
   std::unique_ptr<QSocketNotifier> notifier;
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+  if (catchingSignals) {
     notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [&host] {
-      char byte;
-      [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &byte, 1);
+      char bytes[16];
+      while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+      }
       host.CloseBySignal();
     });
-    struct sigaction sa = {};
-    sa.sa_handler = OnTerminate;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &sa, nullptr);
   }
 
   fontLookup.join();
   host.Start(programDir);
+  // A signal during a start-up error box has closed the engine already; the
+  // event loop it asked to end was the box's, so this one must not start.
+  if (host.ClosingBySignal()) return 0;
   return app.exec();
 }

@@ -21,7 +21,7 @@ TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits
       choices_(records_, run_, input_, surfaces_, window_, host, host),
       script_(ScriptTargets{records_, run_, input_, files_, surfaces_, layers_, transition_,
                             window_, log_, sound_, host, host, host, host},
-              limits.MaxInstrPerTick),
+              limits.MaxInstrPerTick, limits.TickBudgetMs),
       slots_(records_, files_) {}
 
 bool TForm1::ReportIo(const IoStatus& status) {
@@ -31,8 +31,9 @@ bool TForm1::ReportIo(const IoStatus& status) {
 }
 
 void TForm1::EnableTimer(bool enabled) {
-  timerEnabled_ = enabled;
-  host_.SetFrameTimer(enabled);
+  // Nothing runs after the close, whatever was on the stack when it came.
+  timerEnabled_ = enabled && !run_.Closed;
+  host_.SetFrameTimer(timerEnabled_);
 }
 
 void TForm1::FormCreate() {
@@ -69,6 +70,7 @@ void TForm1::FormCreate() {
   host_.Draw(HostWindow::Main, 0, 0, surfaces_.BgBmp.View(), layout::kScreen);
 
   script_.ReadScript(1);
+  if (run_.Closed) return;  // closed while its error box was open
 
   try {
     layers_.ReadGraphic(kMessageFrame, kMessageFrameGraphic);

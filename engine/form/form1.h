@@ -28,6 +28,8 @@ namespace torvane {
 // Limits that exist for safety, as parameters so that a test can use small ones.
 struct EngineLimits {
   int64_t MaxInstrPerTick = ScriptRunner::kMaxInstrPerTick;
+  // How long a script may work in one tick before the window events run.
+  uint32_t TickBudgetMs = ScriptRunner::kTickBudgetMs;
 };
 
 class TForm1 {

@@ -50,11 +50,14 @@ int32_t CharaPlaceFor(int16_t code, int32_t old) {
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(const ScriptTargets& targets, int64_t maxInstrPerTick)
-    : MaxInstrPerTick(maxInstrPerTick), t_(targets) {}
+ScriptRunner::ScriptRunner(const ScriptTargets& targets, int64_t maxInstrPerTick,
+                           uint32_t tickBudgetMs)
+    : MaxInstrPerTick(maxInstrPerTick), TickBudgetMs(tickBudgetMs), t_(targets) {}
 
 void ScriptRunner::TaskScript() {
   Records& rec = t_.records;
+  uint32_t workStart = t_.clock.TickCount();
+  int plainLeft = kPlainInstrPerClockRead;
   for (int64_t executed = 0; executed < MaxInstrPerTick; ++executed) {
     if (t_.run.Closed) return;
     t_.input.ClickPending = 0;
@@ -84,7 +87,7 @@ void ScriptRunner::TaskScript() {
       if (in.Flags & kFlagDSys) in.D = rec.SysVar(in.D);
     }
 
-    Next next = Next::Continue;
+    Next next = Next::Plain;
     switch (in.Op) {
       case op::kBackground:
       case op::kChara1:
@@ -128,9 +131,17 @@ void ScriptRunner::TaskScript() {
         break;
     }
     if (next == Next::Yield) return;
+    if (next == Next::Pumped) {
+      workStart = t_.clock.TickCount();
+      plainLeft = kPlainInstrPerClockRead;
+    } else if (next == Next::Worked || --plainLeft == 0) {
+      // Out of time: the state stays 0 and the next tick goes on with the
+      // following instruction, as if nothing had happened in between.
+      if (t_.clock.TickCount() - workStart >= TickBudgetMs) return;
+      plainLeft = kPlainInstrPerClockRead;
+    }
   }
-  // Yielded after MaxInstrPerTick instructions; the state stays 0 and the
-  // next tick goes on with the following instruction.
+  // Yielded after MaxInstrPerTick instructions, in the same way.
 }
 
 ScriptRunner::Next ScriptRunner::Layer(const ScriptInstr& in) {
@@ -139,14 +150,14 @@ ScriptRunner::Next ScriptRunner::Layer(const ScriptInstr& in) {
     t_.layers.ClearBitmap(kBackgroundLayer);
     game.BgNo = in.A;
     if (in.A != 0) t_.layers.ReadGraphic(kBackgroundLayer, in.A);
-    return Next::Continue;
+    return Next::Worked;
   }
   const int layer = in.Op == op::kChara1 ? kChara1Layer : kChara2Layer;
   t_.layers.ClearBitmap(layer);
   (layer == kChara1Layer ? game.Chara1No : game.Chara2No) = in.A;
   game.CharaPlace = CharaPlaceFor(in.B, game.CharaPlace);
   if (in.A != 0) t_.layers.ReadGraphic(layer, in.A);
-  return Next::Continue;
+  return Next::Worked;
 }
 
 ScriptRunner::Next ScriptRunner::Update(const ScriptInstr& in) {
@@ -167,7 +178,7 @@ ScriptRunner::Next ScriptRunner::Update(const ScriptInstr& in) {
 ScriptRunner::Next ScriptRunner::Message(const ScriptInstr& in) {
   if (in.Op == op::kClearLog) {
     t_.log.ClearMsgLog();
-    return Next::Continue;
+    return Next::Worked;
   }
   const bool select = in.Op == op::kSelect;
   if (!select && in.C != 0) t_.log.SetMsgLog(in.C);
@@ -191,7 +202,7 @@ ScriptRunner::Next ScriptRunner::Audio(const ScriptInstr& in) {
   } else {
     t_.sound.PlaySE(in.Op == op::kSe1 ? 1 : 2, in.A, in.B);
   }
-  return Next::Continue;
+  return Next::Worked;
 }
 
 void ScriptRunner::Arithmetic(const ScriptInstr& in) {
@@ -240,6 +251,7 @@ ScriptRunner::Next ScriptRunner::Flow(const ScriptInstr& in) {
   } else if (in.Op == op::kChangeScript) {
     if (!Load(in.A)) return Next::Yield;
     JumpTo(in.C, in.D);
+    return Next::Worked;
   } else if (in.Op == op::kCall) {
     PushCall(game);
     JumpTo(in.C, in.D);
@@ -252,6 +264,7 @@ ScriptRunner::Next ScriptRunner::Flow(const ScriptInstr& in) {
     PushCall(game);
     if (!Load(in.A)) return Next::Yield;
     JumpTo(in.C, in.D);
+    return Next::Worked;
   } else if (in.Op == op::kReturn) {
     if (t_.run.SceneReplay) {
       EndReplay(true);
@@ -259,9 +272,10 @@ ScriptRunner::Next ScriptRunner::Flow(const ScriptInstr& in) {
     }
     PopCall(game);
     if (!Load(t_.records.CurScript())) return Next::Yield;
+    return Next::Worked;
   }
   // A label is only a place to jump to; anything else is skipped.
-  return Next::Continue;
+  return Next::Plain;
 }
 
 ScriptRunner::Next ScriptRunner::Control(const ScriptInstr& in) {
@@ -269,10 +283,11 @@ ScriptRunner::Next ScriptRunner::Control(const ScriptInstr& in) {
   GameStateRecord& game = t_.records.GameState;
   switch (in.Op) {
     case op::kWait:
-      if (in.A >= 0) Delay(t_.clock, t_.windows, run, in.A);
+      if (in.A < 0) return Next::Plain;
+      Delay(t_.clock, t_.windows, run, in.A);
       // Messages ran during the wait: a load or the close may have taken
       // over, and must not be overwritten by the following instructions.
-      return run.Closed || run.EngineState != state::kTaskScript ? Next::Yield : Next::Continue;
+      return run.Closed || run.EngineState != state::kTaskScript ? Next::Yield : Next::Pumped;
     case op::kTitleMenu:
       run.InGame = 0;
       t_.menus.AttachMenu(PopupMenu::None);
@@ -287,10 +302,10 @@ ScriptRunner::Next ScriptRunner::Control(const ScriptInstr& in) {
       return Next::Yield;
     case op::kSwitch1:
       game.ScriptSwitch1 = in.A != 0 ? 1 : 0;
-      return Next::Continue;
+      return Next::Plain;
     case op::kFxSkippable:
       game.FxSkippable = in.A != 0 ? 1 : 0;
-      return Next::Continue;
+      return Next::Plain;
     default:  // the end of the script
       if (run.SceneReplay) {
         EndReplay(false);

@@ -45,11 +45,19 @@ struct ScriptTargets {
 
 class ScriptRunner {
  public:
-  // A script that never reaches a returning instruction yields after this many
-  // instructions in one tick and goes on in the next, so the window stays live.
+  // A script that never reaches a returning instruction yields once it has
+  // worked this long in one tick, and goes on in the next: the window events
+  // (the close box, a termination signal) wait for at most this long.
+  static constexpr uint32_t kTickBudgetMs = 5;
+  // And after this many instructions, whatever the clock says.
   static constexpr int64_t kMaxInstrPerTick = 1000000;
+  // Plain instructions (arithmetic, jumps, labels) run between two looks at
+  // the clock; each takes nanoseconds, a look at the clock costs as much as
+  // several of them. Any other instruction is followed by a look.
+  static constexpr int kPlainInstrPerClockRead = 1024;
 
-  explicit ScriptRunner(const ScriptTargets& targets, int64_t maxInstrPerTick = kMaxInstrPerTick);
+  explicit ScriptRunner(const ScriptTargets& targets, int64_t maxInstrPerTick = kMaxInstrPerTick,
+                        uint32_t tickBudgetMs = kTickBudgetMs);
 
   enum class ScriptLoad { Loaded, Rejected, IoFailed };
   // Loads script `n` from "SCR.ifx" into ScriptBuffer and makes it CurScript.
@@ -63,6 +71,7 @@ class ScriptRunner {
   void TaskScript();
 
   const int64_t MaxInstrPerTick;
+  const uint32_t TickBudgetMs;
   // Sized once: records behind a shorter body keep what a longer one left.
   std::vector<ScriptInstr> ScriptBuffer = std::vector<ScriptInstr>(kMaxScriptRecords);
   // First record of each label name in all of ScriptBuffer, rebuilt by
@@ -72,8 +81,11 @@ class ScriptRunner {
   Random Rng;
 
  private:
-  // What an instruction tells the loop: go on, or end the tick.
-  enum class Next { Continue, Yield };
+  // What an instruction tells the loop: go on (Plain: cheaply; Worked: after
+  // real work such as reading a file, so the clock is read; Pumped: the
+  // window events ran meanwhile, so the tick's budget starts over), or end
+  // the tick.
+  enum class Next { Plain, Worked, Pumped, Yield };
 
   // One handler per family of instructions; `in` has its operands resolved.
   Next Layer(const ScriptInstr& in);

@@ -1,8 +1,10 @@
 """The real engine in an X server: start-up, single instance, closing."""
 
 import os
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -80,6 +82,32 @@ class StartupTest(EngineTest):
                 self.assertEqual(wait_exit(proc), 0)
                 self.assertEqual(len(game.read("Save00.dat")), 15580)
                 self.assertEqual(self.x.visible_windows("確認"), [])
+
+
+class EnvironmentTest(EngineTest):
+    def test_qt_options_on_the_command_line_change_nothing(self):
+        for args in (["-qwindowtitle", "Other"], ["-platform", "offscreen"]):
+            with self.subTest(args=args):
+                _, proc = self.launch(args=args)
+                window = self.x.wait_window("Torvane")
+                self.assertEqual(self.x.geometry(window)[2:], (640, 480))
+                proc.send_signal(signal.SIGTERM)
+                self.assertEqual(wait_exit(proc), 0)
+                self.x.wait_window("Torvane", gone=True)
+
+    def test_a_missing_runtime_directory_still_allows_one_instance_only(self):
+        parent = tempfile.mkdtemp(prefix="torvane-runtime-")
+        self.addCleanup(shutil.rmtree, parent, True)
+        env = dict(self.x.env, XDG_RUNTIME_DIR=os.path.join(parent, "missing"))
+        game, first = self.launch(env=env)
+        self.x.wait_window("Torvane")
+        # By now the window system has made the directory the first one missed.
+        second = self.start(game, env=env)
+        self.assertEqual(wait_exit(second, 5), 0)
+        self.assertEqual(len(self.x.visible_windows("Torvane")), 1)
+        self.assertIsNone(first.poll())
+        first.send_signal(signal.SIGTERM)
+        self.assertEqual(wait_exit(first), 0)
 
 
 class MissingDataTest(EngineTest):

@@ -208,16 +208,21 @@ class EngineTestCase(unittest.TestCase):
     def tearDownClass(cls):
         cls.x.close()
 
-    def launch(self, project=IDLE_GAME, change=None):
-        """Builds the game, lets `change` alter its directory, starts the engine."""
+    def launch(self, project=IDLE_GAME, change=None, args=(), env=None):
+        """Builds the game, lets `change` alter its directory, starts the engine
+        with `args` in the session's environment or `env`."""
         game = GameDir(self.engine, project)
         self.addCleanup(game.remove)
         if change:
             change(game)
-        proc = subprocess.Popen([game.file("Torvane")], cwd="/", env=self.x.env,
+        return game, self.start(game, args, env)
+
+    def start(self, game, args=(), env=None):
+        """Starts the engine of a game directory; it is killed after the test."""
+        proc = subprocess.Popen([game.file("Torvane"), *args], cwd="/", env=env or self.x.env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
-        return game, proc
+        return proc
 
     def shot(self, window):
         fd, path = tempfile.mkstemp(suffix=".ppm")

@@ -18,8 +18,22 @@ void TestHost::Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect
   CopyRect(window == HostWindow::Main ? MainImage : FloatImage, x, y, src, srcRect);
 }
 
+void TestHost::RunEventsInDialog() {
+  while (!EventsInDialogs.empty()) {
+    auto event = std::move(EventsInDialogs.front());
+    EventsInDialogs.pop_front();
+    event();
+  }
+}
+
+void TestHost::ShowError(const std::string& text) {
+  Errors.push_back(text);
+  RunEventsInDialog();
+}
+
 void TestHost::ShowModal(TQueryForm& form) {
   Queries.push_back(form.Label1);
+  RunEventsInDialog();
   const bool ok = !QueryAnswers.empty() && QueryAnswers.front();
   if (!QueryAnswers.empty()) QueryAnswers.pop_front();
   if (ok) {

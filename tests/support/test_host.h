@@ -19,7 +19,12 @@ class TestHost : public Host {
   TestHost();
 
   // ---- Host
-  uint32_t TickCount() override { return Now; }
+  // Each look at the clock first moves it on by ClockStepPerRead: it stands
+  // for the time the engine's work between two looks takes.
+  uint32_t TickCount() override {
+    Now += ClockStepPerRead;
+    return Now;
+  }
   // Runs OnSoundTimer at every 100 ms of the virtual clock the sleep passes
   // while the sound timer is enabled.
   void Sleep(uint32_t ms) override {
@@ -48,14 +53,17 @@ class TestHost : public Host {
     (window == HostWindow::Main ? MainVisible : FloatVisible) = visible;
   }
   void ShowDebugWindow(bool visible) override { DebugVisible = visible; }
-  void ShowError(const std::string& text) override { Errors.push_back(text); }
-  // Records the question and presses the next scripted button.
+  // Records the text; runs EventsInDialogs first.
+  void ShowError(const std::string& text) override;
+  // Records the question and presses the next scripted button; runs
+  // EventsInDialogs first.
   void ShowModal(TQueryForm& form) override;
   std::string MountTable() override { return Mounts; }
   void CloseMainWindow() override { CloseRequests++; }
 
   // ---- script and inspection
   uint32_t Now = 1000;
+  uint32_t ClockStepPerRead = 0;
   uint64_t SleptMs = 0;
   int MessagePumps = 0;
   bool FrameTimer = false;
@@ -76,9 +84,15 @@ class TestHost : public Host {
 
   // Run once, each, by the next ProcessMessages (events "between ticks").
   std::deque<std::function<void()>> PendingEvents;
+  // Run once, each, while the next dialog is open: a modal dialog runs the
+  // window events too.
+  std::deque<std::function<void()>> EventsInDialogs;
 
   // What the windows show, as the engine drew it.
   Surface MainImage, FloatImage;
+
+ private:
+  void RunEventsInDialog();
 };
 
 }  // namespace torvane::testing

@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QThread>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -158,6 +160,7 @@ void QtHost::Start(const std::filesystem::path& programDir) {
   mainShadow_ = Surface(layout::kScreenWidth, layout::kScreenHeight, PixelFormat::Bgr24);
   floatShadow_ = Surface(layout::kScreenWidth, layout::kMsgWinHeight, PixelFormat::Bgr24);
   engine_->FormCreate();
+  if (closingBySignal_) return;  // during a start-up error box
   form2_ = std::make_unique<TForm2>();
   debugWindow_ = std::make_unique<TDebugWindow>();
   configForm_ = std::make_unique<TConfigForm>();
@@ -170,12 +173,23 @@ void QtHost::Start(const std::filesystem::path& programDir) {
 }
 
 void QtHost::CloseBySignal() {
+  // Once: a second signal during the close changes nothing.
+  if (closingBySignal_) return;
   closingBySignal_ = true;
-  if (main_ && !engine_->Closed()) {
-    main_->close();
-  } else {
-    QCoreApplication::exit(0);
+  // The orderly close, without the question: Save00.dat is written here,
+  // whatever dialog is open or however deep in a tick the signal came.
+  if (engine_) engine_->FormClose();
+  // End the open dialogs (the close question, an error box): their modal
+  // loops return into code that finds the engine closed. No new one opens.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) {
+      dialog->reject();
+    }
   }
+  for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+  // Leaves every event loop running now; one not started yet is not started
+  // (see main).
+  QCoreApplication::exit(0);
 }
 
 uint32_t QtHost::TickCount() {
@@ -301,13 +315,19 @@ void QtHost::ShowDebugWindow(bool visible) {
 }
 
 void QtHost::ShowError(const std::string& text) {
+  if (closingBySignal_) {
+    // Nobody is there to answer a box any more.
+    std::fprintf(stderr, "Torvane: %s\n", text.c_str());
+    return;
+  }
   QMessageBox box(QMessageBox::NoIcon, "Torvane", QString::fromStdString(text), QMessageBox::Ok,
                   main_ && main_->isVisible() ? main_.get() : nullptr);
   box.exec();
 }
 
 void QtHost::ShowModal(TQueryForm& form) {
-  if (queryForm_) queryForm_->Run(form);
+  // Closing by a signal: the form keeps its "キャンセル" answer.
+  if (queryForm_ && !closingBySignal_) queryForm_->Run(form);
 }
 
 std::string QtHost::MountTable() {

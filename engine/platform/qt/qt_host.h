@@ -50,7 +50,9 @@ class QtHost : public Host {
 
   // Creates the engine and the windows in their order, running start-up.
   void Start(const std::filesystem::path& programDir);
-  // The orderly end asked for by a termination signal: no question.
+  // The orderly end asked for by a termination signal, at any moment: no
+  // question; the open dialogs end, FormClose runs once, the windows go and
+  // every running event loop is left.
   void CloseBySignal();
 
   // ---- Host

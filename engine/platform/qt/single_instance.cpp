@@ -7,13 +7,28 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 namespace torvane {
 
 namespace {
 
+// Makes `path` and any of its parents that are missing, private to the user.
+void MakePath(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return;
+    if (slash == std::string::npos) return;
+  }
+}
+
+// The directory is chosen from the environment alone, never from what exists
+// at the moment: the window system makes a missing $XDG_RUNTIME_DIR after the
+// first instance looked, and the second must still choose the same place. So
+// a missing one is made here, before anything else can make it.
 std::string LockDirectory() {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+    MakePath(runtime);
     struct stat st;
     if (::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) {
       return runtime;

@@ -4,6 +4,7 @@
 #include "form/form1.h"
 #include "support/case_name.h"
 #include "support/engine_fixture.h"
+#include "support/script_fixture.h"
 #include "support/temp_dir.h"
 
 namespace torvane {
@@ -189,6 +190,46 @@ TEST_F(FrameLoopTest, CloseQueryAsksAndOnlyOkCloses) {
   EXPECT_TRUE(form->FormCloseQuery());
   EXPECT_EQ(form->QueryForm().QueryResult, 1);
   EXPECT_FALSE(host.FrameTimer);
+}
+
+TEST_F(FrameLoopTest, CloseWhileTheQuestionIsOpenLeavesTheFrameLoopStopped) {
+  form->DXTimer1Timer();
+  host.EventsInDialogs.push_back([&] { form->FormClose(); });
+  EXPECT_FALSE(form->FormCloseQuery());
+  EXPECT_TRUE(form->Closed());
+  EXPECT_FALSE(host.FrameTimer);
+  EXPECT_FALSE(form->DXTimer1Enabled());
+}
+
+TEST_F(FrameLoopTest, CloseAskedDuringAScriptThatNeverYieldsIsAnsweredAtTheNextTick) {
+  // S5 = 77, then arithmetic and jumps for ever.
+  testing::WriteScriptGame(dir.path(),
+                           {{1,
+                             {testing::Instr(0x501, 0x02, 5, 77), testing::Label("L"),
+                              testing::Instr(0x502, 0x01, 1, 1), testing::ToLabel(0x601, "L")}}});
+  // A cap the script would reach within one tick if the clock did not end it
+  // first: G1 counts rounds of two instructions, about half the cap then.
+  const EngineLimits limits{.MaxInstrPerTick = 60000};
+  Launch(limits);
+  host.ClockStepPerRead = 1;
+  Tick(2);  // InitGame, then the script
+  const int16_t rounds = form->Records().GameVar(1);
+  EXPECT_GT(rounds, 0);
+  EXPECT_LT(rounds, limits.MaxInstrPerTick / 4) << "the tick ran on to the instruction cap";
+  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+
+  // The close box as the host delivers it: between ticks, answered "ＯＫ".
+  host.QueryAnswers = {true};
+  host.PendingEvents.push_back([&] {
+    if (form->FormCloseQuery()) form->FormClose();
+  });
+  Tick();
+  EXPECT_EQ(host.Queries.size(), 1u);
+  EXPECT_TRUE(form->Closed());
+  EXPECT_EQ(form->Records().GameVar(1), rounds);  // nothing ran after the close
+  const std::vector<uint8_t> sys = testing::ReadFileBytes(dir / "Save00.dat");
+  ASSERT_EQ(sys.size(), sizeof(SystemStateRecord));
+  EXPECT_EQ(sys[8] | sys[9] << 8, 77);  // SysVar 5
 }
 
 TEST_F(FrameLoopTest, CloseDuringATickEndsItWithoutDispatch) {

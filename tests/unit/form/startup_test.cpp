@@ -9,6 +9,7 @@
 #include "support/case_name.h"
 #include "support/engine_fixture.h"
 #include "support/save_files.h"
+#include "support/script_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -158,6 +159,26 @@ TEST_F(StartupTest, CloseAfterAFailedStartLeavesTheSystemFileAlone) {
   EXPECT_FALSE(host.FrameTimer);
   form->FormClose();
   EXPECT_EQ(ReadFileBytes(dir / "Save00.dat"), NewSystemFileBytes());
+}
+
+TEST_F(StartupTest, CloseWhileAStartUpErrorBoxIsOpenEndsStartUpThere) {
+  // Without script 1 its error box shows after the system file was read.
+  testing::WriteScriptGame(dir.path(), {{2, {testing::Halt()}}});
+  std::vector<uint8_t> sys = NewSystemFileBytes();
+  sys[8] = 77;  // SysVar 5
+  WriteFileBytes(dir / "Save00.dat", sys);
+  host.EventsInDialogs.push_back([&] {
+    std::filesystem::remove(dir / "Save00.dat");
+    form->FormClose();
+  });
+  StartEngine();
+  EXPECT_EQ(host.Errors, std::vector<std::string>{"Script Read Error No.1"});
+  EXPECT_TRUE(form->Closed());
+  // Nothing of start-up ran after the box: no timer runs the half-made engine.
+  EXPECT_FALSE(form->DXTimer1Enabled());
+  EXPECT_FALSE(host.FrameTimer);
+  EXPECT_FALSE(host.SoundTimer);
+  EXPECT_EQ(ReadFileBytes(dir / "Save00.dat"), sys);
 }
 
 TEST_F(StartupTest, FailedWriteAtCloseKeepsTheOldFileAndReports) {

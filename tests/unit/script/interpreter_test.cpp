@@ -5,9 +5,11 @@
 #include <set>
 #include <vector>
 
+#include "core/formats/graphics_archive.h"
 #include "form/form1.h"
 #include "support/case_name.h"
 #include "support/engine_fixture.h"
+#include "support/grp_fixture.h"
 #include "support/script_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
@@ -405,6 +407,96 @@ TEST_F(InterpreterTest, EndlessLoopYieldsAndGoesOnNextTick) {
   EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(form->Records().GameVar(1), static_cast<int16_t>(2 * rounds));
+}
+
+// ---- the time a tick may take
+
+// Thirty thousand instructions of arithmetic and jumps, then a halt.
+Script LongComputation() {
+  return {Label("LOOP"),
+          Instr(kAdd, 0x01, 1, 1),                 // G1 += 1
+          Instr(kMul, 0x01, 2, 3),                 // G2 *= 3
+          Instr(kAdd, 0x05, 2, 1),                 // G2 += G1
+          ToLabel(0x613, "LOOP", 0x01, 1, 10000),  // while G1 < 10000
+          Instr(kAssign, 0x03, 3, 2),              // S3 = G3 = 2
+          Halt()};
+}
+
+TEST_F(InterpreterTest, TimeBudgetSplitsALongRunAcrossTicksUnseenByTheScript) {
+  // With the clock standing still the whole run fits in one tick.
+  Start(LongComputation());
+  form->ScriptRunner().TaskScript();
+  ASSERT_EQ(form->RunState().EngineState, state::kHalt);
+  const GameStateRecord oneTick = form->Records().GameState;
+  const SystemStateRecord oneTickSys = form->Records().SystemState;
+
+  // Each look at the clock now finds a millisecond gone: the budget ends
+  // ticks long before the instruction cap would.
+  host.ClockStepPerRead = 1;
+  Start(LongComputation());
+  int ticks = 0;
+  while (form->RunState().EngineState == state::kTaskScript && ticks < 1000) {
+    form->ScriptRunner().TaskScript();
+    ++ticks;
+  }
+  EXPECT_GT(ticks, 1);
+  ASSERT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(std::memcmp(&form->Records().GameState, &oneTick, sizeof oneTick), 0);
+  EXPECT_EQ(std::memcmp(&form->Records().SystemState, &oneTickSys, sizeof oneTickSys), 0);
+}
+
+TEST_F(InterpreterTest, EveryInstructionThatDoesRealWorkIsTimed) {
+  // Each look at the clock finds the whole budget gone: a tick ends at the
+  // first look. Only arithmetic and jumps run on without one.
+  struct Case {
+    const char* name;
+    ScriptSet scripts;
+    bool timed;
+  };
+  const ScriptInstr round = Instr(kAdd, 0x01, 1, 1);  // G1 counts the rounds
+  const Case cases[] = {
+      {"PictureLoad",
+       {{1, {Label("LOOP"), round, Instr(0x101, 0, 100), ToLabel(0x601, "LOOP")}}},
+       true},
+      {"ScriptChange", {{1, {Label("LOOP"), round, ToLabel(0x621, "LOOP", 0, 1)}}}, true},
+      {"ScriptCallAndReturn",
+       {{1, {Label("LOOP"), round, ToLabel(0x651, "SUB", 0, 2), ToLabel(0x601, "LOOP")}},
+        {2, {Label("SUB"), Instr(0x661)}}},
+       true},
+      {"SoundEffect",
+       {{1, {Label("LOOP"), round, Instr(0x411, 0, 3), ToLabel(0x601, "LOOP")}}},
+       true},
+      {"ArithmeticAndJumps", {{1, {Label("LOOP"), round, ToLabel(0x601, "LOOP")}}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.ClockStepPerRead = 0;
+    WriteScriptGame(dir.path(), c.scripts);
+    WriteFileBytes(dir / "GRP.ifx",
+                   WriteGraphicsArchive({{100, {kGrpBmp, EncodeBmp(PatternPicture(64, 48, 5))}}}));
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    form->RunState().EngineState = state::kTaskScript;
+    form->Records().ScriptPos() = -1;
+    host.ClockStepPerRead = ScriptRunner::kTickBudgetMs;
+    form->ScriptRunner().TaskScript();
+    EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+    if (c.timed) {
+      EXPECT_EQ(form->Records().GameVar(1), 1);
+    } else {
+      EXPECT_GT(form->Records().GameVar(1), 1);
+    }
+    EXPECT_TRUE(host.Errors.empty());
+  }
+}
+
+TEST_F(InterpreterTest, AWaitRunsTheWindowEventsSoTheScriptGoesOnInTheSameTick) {
+  // The wait sleeps far past the budget, but the events ran during it.
+  Start(Script{Instr(0x701, 0, 20 * ScriptRunner::kTickBudgetMs), Instr(kAdd, 0x01, 1, 1), Halt()});
+  const int pumps = host.MessagePumps;
+  form->ScriptRunner().TaskScript();
+  EXPECT_GT(host.MessagePumps, pumps);
+  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->Records().GameVar(1), 1);
 }
 
 TEST_F(InterpreterTest, RunningOffTheBufferRestartsTheScript) {
