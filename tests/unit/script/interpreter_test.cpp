@@ -4,9 +4,11 @@
 #include <functional>
 #include <limits>
 
+#include "core/formats/graphics_archive.h"
 #include "form/form1.h"
 #include "support/case_name.h"
 #include "support/engine_fixture.h"
+#include "support/grp_fixture.h"
 #include "support/script_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
@@ -537,7 +539,13 @@ TEST_F(InterpreterTest, CharacterPlacement) {
     s.push_back(Instr(c.op, 0, 12, c.b));
     s.push_back(Halt());
   }
-  Start(s);
+  // Graphic 12 is a character picture with its mask, as a layer needs.
+  const Surface picture = PatternPicture(8, 8, 1);
+  WriteScriptGame(dir.path(), {{1, s}});
+  WriteFileBytes(dir / "GRP.ifx",
+                 WriteGraphicsArchive({{12, {2, EncodeBmp(picture), EncodeBmp(picture)}}}));
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  form->Records().ScriptPos() = -1;
   for (const Case& c : cases) {
     form->Records().GameState.CharaPlace = 55;
     form->Records().GameState.Chara1No = form->Records().GameState.Chara2No = -1;
