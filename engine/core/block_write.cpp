@@ -125,12 +125,13 @@ bool NotReplaceable(int err) {
 
 // ---- writing in place
 //
-// The file first takes the new bytes after everything it holds, followed by
-// a PendingMark, and both are flushed; then the new bytes are copied over the
-// start, flushed, and the file is cut to their length. The copy lies at a
-// multiple of 32 no lower than either length, so neither the old bytes nor
-// the copy's destination overlap it, and the 32-byte mark is written first,
-// inside one page, where a kill leaves it whole or absent.
+// The file first takes a PendingMark at its end and a copy of the new bytes
+// just before the mark, both flushed; then the new bytes are written over the
+// start, flushed, and the file is cut to their length. The copy begins no
+// lower than the old length and the new one, so it overlaps neither the old
+// bytes nor the place they are copied to. The 32-byte mark goes first, at a
+// multiple of 32 and so inside one page, where a kill leaves it whole or
+// absent.
 //
 // A kill before the mark leaves the old file; with the mark but a copy that
 // does not match its checksum, the file goes back to its old length; with a
