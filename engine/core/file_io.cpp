@@ -45,15 +45,9 @@ IoStatus IoStatus::FromErrno(int err) {
   }
 }
 
-namespace {
-
-// A file without its owner's write bit is read-only for the game, even when
-// the engine runs as root, which the permission check alone would let write.
-bool IsReadOnly(const struct stat& st) {
-  return (st.st_mode & S_IWUSR) == 0;
+bool MarkedReadOnly(mode_t mode) {
+  return (mode & S_IWUSR) == 0;
 }
-
-}  // namespace
 
 IoStatus ReadBlock(const std::filesystem::path& path, void* dst, size_t size, bool forUpdate) {
   DataFile file(path, forUpdate);
@@ -62,38 +56,6 @@ IoStatus ReadBlock(const std::filesystem::path& path, void* dst, size_t size, bo
   std::vector<unsigned char> scratch(size);
   const IoStatus status = file.ReadAt(0, scratch.data(), size);
   if (status.ok()) std::memcpy(dst, scratch.data(), size);
-  return status;
-}
-
-IoStatus WriteBlock(const std::filesystem::path& path, const void* src, size_t size) {
-  mode_t mode = 0644;
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return IoStatus::FromErrno(EISDIR);
-    if (IsReadOnly(st)) return {IoStatus::AccessDenied, EACCES};
-    mode = st.st_mode & 07777;
-  }
-  std::string tmp = path.string() + ".tmp-XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return IoStatus::FromErrno(errno);
-  ::fchmod(fd, mode);
-
-  const auto* in = static_cast<const unsigned char*>(src);
-  size_t done = 0;
-  IoStatus status;
-  while (done < size) {
-    ssize_t n = ::write(fd, in + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      status = IoStatus::FromErrno(errno);
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (status.ok() && ::fsync(fd) != 0) status = IoStatus::FromErrno(errno);
-  if (::close(fd) != 0 && status.ok()) status = IoStatus::FromErrno(errno);
-  if (status.ok() && ::rename(tmp.c_str(), path.c_str()) != 0) status = IoStatus::FromErrno(errno);
-  if (!status.ok()) ::unlink(tmp.c_str());
   return status;
 }
 
@@ -108,7 +70,7 @@ DataFile::DataFile(const std::filesystem::path& path, bool forUpdate) {
     status_ = IoStatus::FromErrno(errno);
   } else if (S_ISDIR(st.st_mode)) {
     status_ = IoStatus::FromErrno(EISDIR);
-  } else if (forUpdate && IsReadOnly(st)) {
+  } else if (forUpdate && MarkedReadOnly(st.st_mode)) {
     status_ = {IoStatus::AccessDenied, EACCES};
   } else {
     size_ = static_cast<uint64_t>(st.st_size);

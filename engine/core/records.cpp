@@ -64,9 +64,11 @@ void PushCall(GameStateRecord& game) {
 }
 
 void PopCall(GameStateRecord& game) {
-  --game.CallDepth;
-  if (game.CallDepth < 1) game.CallDepth = 1;
-  if (game.CallDepth >= kCallStackSize) game.CallDepth = kCallStackSize - 1;
+  // Worked out before any arithmetic, so that no depth a save can hold
+  // overflows: at 1 or below nothing is pending and the return repeats entry
+  // 1, as a bare return does; beyond the stack it pops the top entry.
+  const int32_t depth = game.CallDepth;
+  game.CallDepth = depth <= 1 ? 1 : (depth > kCallStackSize ? kCallStackSize : depth) - 1;
   game.CallStack[0] = game.CallStack[game.CallDepth];
 }
 

@@ -129,7 +129,9 @@ void SetKidoku(SystemStateRecord& sys, int msgNo);
 void MarkGraphicSeen(SystemStateRecord& sys, int graphicNo);
 
 // Call stack of the interpreter. Push saves entry 0 at CallDepth; pop clamps at
-// depth 1 and copies the entry back to 0 (the caller reloads the script).
+// depth 1 and copies the entry back to 0 (the caller reloads the script). Any
+// depth is safe: at 1 or below (down to INT32_MIN) a pop repeats entry 1, past
+// the stack it takes entry 32.
 void PushCall(GameStateRecord& game);
 void PopCall(GameStateRecord& game);
 

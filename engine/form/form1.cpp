@@ -49,6 +49,8 @@ void TForm1::FormCreate() {
     return;
   }
 
+  // Before anything is read: a save that a kill cut off is made whole.
+  if (!ReportIo(slots_.FinishInterruptedWrites())) return;
   if (!slots_.CheckSystemFile()) {
     records_.SystemState = DefaultSystemState();
     if (!ReportIo(slots_.CreateSystemFile())) return;

@@ -45,13 +45,25 @@ void Draw(Surface& dst, int x, const Surface& picture) {
 
 void Layers::ReadGraphic(int kind, int graphicNo) {
   MarkGraphicSeen(records_.SystemState, graphicNo);
+  if (files_.GrpIndex.size() < kArchiveIndexSize) return;
+  // A character layer shows nothing without its picture and its mask, so a
+  // number that gives neither is as bad as a picture that does not decode.
+  const bool character = kind == kChara1Layer || kind == kChara2Layer;
   // A number without an index entry loads nothing, and opens nothing.
-  if (graphicNo < 0 || graphicNo >= kArchiveEntries || files_.GrpIndex.size() < kArchiveIndexSize) {
+  if (graphicNo < 0 || graphicNo >= kArchiveEntries) {
+    if (character) Fail(graphicNo, "no picture with this number (outside 0..2047)");
     return;
+  }
+  const GrpEntry entry = IndexEntry<GrpEntry>(files_.GrpIndex.data(), graphicNo);
+  // Checked before anything is drawn: the layer keeps what it showed. A game
+  // without a frame picture (graphic 11 unused) simply has no frame.
+  const bool hasPicture = entry.Format == kGrpBmp || entry.Format == kGrpJpeg;
+  if ((character || kind == kMessageFrame) && entry.MaskSize == 0) {
+    if (hasPicture) Fail(graphicNo, "no mask, which a character or the message frame needs");
+    if (character) Fail(graphicNo, "no picture and no mask with this number");
   }
   DataFile file(files_.Path(kGraphicsArchiveName));
   if (!file.ok()) Fail(graphicNo, file.Status().Text());
-  const GrpEntry entry = IndexEntry<GrpEntry>(files_.GrpIndex.data(), graphicNo);
 
   Surface* image = nullptr;
   Surface* mask = nullptr;
@@ -92,7 +104,7 @@ void Layers::ReadGraphic(int kind, int graphicNo) {
       Draw(*image, centred ? CentredX(picture) : 0, picture);
     }
   }
-  // An entry stored without a mask (size 0) leaves the mask as it was.
+  // Only a frame number without picture or mask gets here without a mask.
   if (mask != nullptr && entry.MaskSize != 0) {
     const std::vector<uint8_t> bytes =
         ReadPart(file, graphicNo, entry.MaskOffset, entry.MaskSize, "mask");

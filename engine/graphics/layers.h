@@ -14,8 +14,10 @@ class Layers {
       : records_(records), files_(files), s_(surfaces) {}
 
   // Loads graphic `graphicNo` into the surfaces of `kind` (GraphicKind).
-  // Throws EngineFault when GRP.ifx cannot be read or a picture does not
-  // decode; a number without an index entry loads nothing.
+  // Throws EngineFault when GRP.ifx cannot be read, a picture does not
+  // decode, or a character or frame picture has no mask; a character number
+  // with neither picture nor mask fails too. Any other number without a
+  // picture loads nothing.
   void ReadGraphic(int kind, int graphicNo);
   // Blanks layer 0, 1 or 2 and forgets its graphic.
   void ClearBitmap(int layer);

@@ -67,7 +67,9 @@ std::string SlotFiles::GetSaveFileTime(int slot) {
   int32_t packed = 0;
   if (!localtime_r(&mtime, &t) || !PackDateTime(t, packed)) return blank;
 
-  char text[64];  // room for any int the fields could hold
+  // Room for any int the fields could hold, though PackDateTime has bounded
+  // the year: the compiler cannot see that.
+  char text[64];
   std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
                 t.tm_mday, t.tm_hour, t.tm_min);
   if (records_.PreviewState.SlotUsed != 0) SlotFileAge[slot] = packed;

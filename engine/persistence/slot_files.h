@@ -18,6 +18,10 @@ class SlotFiles {
  public:
   SlotFiles(Records& records, GameFiles& files) : records_(records), files_(files) {}
 
+  // Puts right what a kill during a save left in the system file and the
+  // slot files (see FinishInterruptedWrite); the first failure is returned.
+  IoStatus FinishInterruptedWrites();
+
   // ---- the system file, from and to SystemState
   bool CheckSystemFile();
   IoStatus CreateSystemFile();

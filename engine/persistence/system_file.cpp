@@ -6,6 +6,14 @@ namespace {
 constexpr const char* kSystemFileName = "Save00.dat";
 }
 
+IoStatus SlotFiles::FinishInterruptedWrites() {
+  if (IoStatus s = FinishInterruptedWrite(files_.Path(kSystemFileName)); !s.ok()) return s;
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    if (IoStatus s = FinishInterruptedWrite(SlotPath(slot)); !s.ok()) return s;
+  }
+  return {};
+}
+
 bool SlotFiles::CheckSystemFile() {
   return FileExists(files_.Path(kSystemFileName));
 }

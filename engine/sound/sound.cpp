@@ -1,5 +1,8 @@
 #include "sound/sound.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "core/layout.h"
 
 namespace torvane {
@@ -9,8 +12,13 @@ void Sound::PlaySE(int, int, int) {}
 void Sound::PlayVOICE(int) {}
 
 void Sound::SoundTimerTimer() {
-  run_.AnimTick += 1;
-  run_.AutoTimer += layout::kSoundTimerMs;
+  // The marker frame is taken modulo its frame count, so the tick may wrap.
+  run_.AnimTick = static_cast<int32_t>(static_cast<uint32_t>(run_.AnimTick) + 1u);
+  // A page left waiting for weeks must still count as due, never as fresh.
+  constexpr int32_t kLimit = std::numeric_limits<int32_t>::max();
+  run_.AutoTimer = run_.AutoTimer > kLimit - layout::kSoundTimerMs
+                       ? kLimit
+                       : run_.AutoTimer + layout::kSoundTimerMs;
 }
 
 }  // namespace torvane

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace torvane {
 namespace {
@@ -120,6 +121,47 @@ TEST(CallStack, CorruptDepthFromAFileIsClamped) {
   g.CallDepth = -5;
   PopCall(g);
   EXPECT_EQ(g.CallDepth, 1);
+}
+
+TEST(CallStack, ExtremeDepthsPopInsideTheStack) {
+  // A return at depth 1 or below repeats entry 1 as a bare return does; past
+  // the stack it takes the top entry. No depth reads or counts outside.
+  const struct {
+    int32_t depth;
+    int32_t after;
+  } cases[] = {{std::numeric_limits<int32_t>::min(), 1},
+               {std::numeric_limits<int32_t>::min() + 1, 1},
+               {-1, 1},
+               {0, 1},
+               {1, 1},
+               {2, 1},
+               {kCallStackSize, kCallStackSize - 1},
+               {kCallStackSize + 1, kCallStackSize - 1},
+               {std::numeric_limits<int32_t>::max(), kCallStackSize - 1}};
+  for (const auto& c : cases) {
+    GameStateRecord g = BlankGameState();
+    for (int k = 1; k < kCallStackSize; ++k) g.CallStack[k] = {k, 100 + k};
+    g.CallStack[0] = {900, 900};
+    g.CallDepth = c.depth;
+    const GameStateRecord before = g;
+    PopCall(g);
+    EXPECT_EQ(g.CallDepth, c.after) << c.depth;
+    EXPECT_EQ(g.CallStack[0].ScriptNo, c.after) << c.depth;
+    EXPECT_EQ(g.CallStack[0].Pos, 100 + c.after) << c.depth;
+    // Nothing but entry 0 and the depth changes.
+    g.CallStack[0] = before.CallStack[0];
+    g.CallDepth = before.CallDepth;
+    EXPECT_EQ(std::memcmp(&g, &before, sizeof g), 0) << c.depth;
+  }
+  // A push at an extreme depth records nothing and leaves the depth alone.
+  for (int32_t depth : {std::numeric_limits<int32_t>::min(), 0, kCallStackSize,
+                        std::numeric_limits<int32_t>::max()}) {
+    GameStateRecord g = BlankGameState();
+    g.CallDepth = depth;
+    const GameStateRecord before = g;
+    PushCall(g);
+    EXPECT_EQ(std::memcmp(&g, &before, sizeof g), 0) << depth;
+  }
 }
 
 }  // namespace

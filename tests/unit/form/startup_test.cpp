@@ -4,14 +4,18 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "form/form1.h"
 #include "support/case_name.h"
+#include "support/child_process.h"
 #include "support/engine_fixture.h"
 #include "support/save_files.h"
 #include "support/script_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
+#include "support/write_faults.h"
 
 namespace torvane {
 namespace {
@@ -195,6 +199,93 @@ TEST_F(StartupTest, FailedWriteAtCloseKeepsTheOldFileAndReports) {
     files += e.path().filename().string().find(".tmp") != std::string::npos;
   }
   EXPECT_EQ(files, 0);
+}
+
+TEST_F(StartupTest, SystemFileBehindASymbolicLinkIsReadAndWrittenThroughIt) {
+  TempDir keep;
+  std::vector<uint8_t> sys = NewSystemFileBytes();
+  sys[15570] = 2;  // BgmVolume
+  WriteFileBytes(keep / "system.dat", sys);
+  std::filesystem::create_symlink(keep / "system.dat", dir / "Save00.dat");
+  StartEngine();
+  ASSERT_TRUE(host.Errors.empty()) << host.Errors.front();
+  EXPECT_EQ(form->Records().SystemState.BgmVolume, 2);
+  form->Records().SystemState.BgmVolume = 9;
+  form->FormClose();
+  ASSERT_TRUE(host.Errors.empty()) << host.Errors.front();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "Save00.dat"));
+  sys[15570] = 9;
+  sys[1024 + 9] = sys[1024 + 10] = 1;  // graphics 10 and 11, loaded at start-up
+  EXPECT_EQ(ReadFileBytes(keep / "system.dat"), sys);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(keep.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+std::set<std::string> FileNames(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    names.insert(e.path().filename().string());
+  }
+  return names;
+}
+
+TEST_F(StartupTest, TemporaryFilesOfKilledSavesAreRemovedAtStart) {
+  StartEngine();
+  form->FormClose();
+  const std::set<std::string> game = FileNames(dir.path());
+  for (const char* name :
+       {"Save00.dat.tmp-Ab12Cd", "Save07.dat.tmp-Qw34Er", "Save30.dat.tmp-000000"}) {
+    WriteFileBytes(dir / name, {1, 2, 3});
+  }
+  // Not a save's temporary file: kept.
+  WriteFileBytes(dir / "Save07.dat.tmp-1", {1});
+  StartEngine();
+  ASSERT_TRUE(host.Errors.empty()) << host.Errors.front();
+  std::set<std::string> expected = game;
+  expected.insert("Save07.dat.tmp-1");
+  EXPECT_EQ(FileNames(dir.path()), expected);
+}
+
+// A kill at any moment of the save at close: the next start reads the old
+// settings or the new ones, and finds no trace of the save besides.
+TEST_F(StartupTest, ASaveKilledAtAnyMomentLeavesOldOrNewSettingsForTheNextStart) {
+  for (bool inPlace : {false, true}) {
+    for (int k = 0;; ++k) {
+      SCOPED_TRACE(::testing::Message() << (inPlace ? "in place" : "through a temporary file")
+                                        << ", killed at call " << k);
+      ASSERT_LT(k, 100) << "the save never ends";
+      WriteFileBytes(dir / "Save00.dat", NewSystemFileBytes());
+      StartEngine();
+      ASSERT_TRUE(host.Errors.empty()) << host.Errors.front();
+      const std::set<std::string> game = FileNames(dir.path());
+      form->Records().SystemState.BgmVolume = 3;
+      const testing::ChildResult save = testing::RunInChild([&] {
+        testing::WriteFaults faults;
+        if (inPlace) faults.NoTempFiles();
+        faults.KillAt(k);
+        form->FormClose();
+        std::string errors;
+        for (const std::string& e : host.Errors) errors += e;
+        return errors;
+      });
+      ASSERT_TRUE(save.ExitCode == 0 || save.ExitCode == testing::kKilledExit);
+
+      host = TestHost();
+      StartEngine();
+      ASSERT_TRUE(host.Errors.empty()) << host.Errors.front();
+      const int16_t volume = form->Records().SystemState.BgmVolume;
+      EXPECT_TRUE(volume == 7 || volume == 3) << volume;
+      EXPECT_EQ(ReadFileBytes(dir / "Save00.dat").size(), 15580u);
+      EXPECT_EQ(FileNames(dir.path()), game);
+      if (save.ExitCode == 0) {
+        EXPECT_EQ(save.Output, "");
+        EXPECT_EQ(volume, 3);
+        break;
+      }
+      if (HasFailure()) return;
+    }
+  }
 }
 
 TEST_F(StartupTest, MediaRootIsTheFirstOpticalMediumHoldingTheLauncher) {

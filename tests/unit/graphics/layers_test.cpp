@@ -271,6 +271,62 @@ TEST_F(LayersTest, BadEntriesFailWithoutTouchingTheSurface) {
   }
 }
 
+// A character or frame picture without a mask would be invisible: the load
+// fails before anything is drawn, as a picture that does not decode does.
+TEST_F(LayersTest, CharacterAndFrameLayersNeedAMask) {
+  const Surface picture = PatternPicture(64, 48, 1);
+  Start({{40, {2, EncodeBmp(picture)}},
+         {41, {3, EncodeJpeg(picture)}},
+         {42, {2, EncodeBmp(picture), EncodeBmp(PatternPicture(64, 48, 2))}}});
+  Surfaces& s = form->Surfaces();
+  Surface* const layers[] = {&s.Chara1Bmp,  &s.Chara1Mask, &s.Chara2Bmp,
+                             &s.Chara2Mask, &s.MsgWinBmp,  &s.MsgWinMask};
+  struct Case {
+    int kind, no;
+    const char* reason;  // empty: loads without an error
+  } cases[] = {{1, 40, "no mask"},
+               {2, 40, "no mask"},
+               {3, 40, "no mask"},
+               {1, 41, "no mask"},
+               {3, 41, "no mask"},
+               {1, 43, "no picture and no mask"},  // unused
+               {2, 43, "no picture and no mask"},
+               {1, 5000, "outside 0..2047"},
+               {2, -3, "outside 0..2047"},
+               // A frame number that is not used at all, and the layers
+               // that take no mask, still load quietly.
+               {3, 43, ""},
+               {0, 40, ""},
+               {9, 40, ""},
+               {0, 43, ""},
+               {0, 5000, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " graphic " << c.no);
+    for (Surface* layer : layers) layer->Fill(0x11);
+    std::vector<Surface> before;
+    for (Surface* layer : layers) before.push_back(*layer);
+    std::string error;
+    try {
+      form->Layers().ReadGraphic(c.kind, c.no);
+    } catch (const EngineFault& fault) {
+      error = fault.what();
+    }
+    if (*c.reason == 0) {
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_EQ(error.rfind("Graphic Read Error No." + std::to_string(c.no) + ": ", 0), 0u)
+          << error;
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    if (c.kind == 0 || c.kind == 9) continue;
+    for (size_t i = 0; i < before.size(); ++i) {
+      EXPECT_TRUE(SameBytes(*layers[i], before[i])) << "surface " << i;
+    }
+  }
+  // With its mask the same picture loads on every layer.
+  for (int kind : {1, 2, 3}) EXPECT_NO_THROW(form->Layers().ReadGraphic(kind, 42));
+}
+
 // At start-up the error box shows and the frame timer is never started.
 TEST_F(LayersTest, AFailedLoadAtStartupLeavesTheTimerOff) {
   testing::WriteEmptyGame(dir.path());
@@ -296,6 +352,21 @@ TEST_F(LayersTest, AFailedLoadInATickEndsItAndStopsTheGame) {
             "Graphic Read Error No.12: the image entry points outside GRP.ifx "
             "(offset 65536, size " +
                 std::to_string(EncodeBmp(PatternPicture(8, 8, 1)).size()) + ")");
+  EXPECT_FALSE(form->DXTimer1Enabled());
+  EXPECT_FALSE(host.FrameTimer);
+}
+
+TEST_F(LayersTest, ACharacterWithoutAMaskStopsTheGame) {
+  testing::WriteScriptGame(dir.path(), {{1, {testing::Instr(0x111, 0, 40), testing::End()}}});
+  testing::WriteFileBytes(dir / "GRP.ifx",
+                          WriteGraphicsArchive({{40, {2, EncodeBmp(PatternPicture(8, 8, 1))}}}));
+  StartEngine();
+  ASSERT_TRUE(host.Errors.empty());
+  form->DXTimer1Timer();  // InitGame
+  form->DXTimer1Timer();  // the script shows graphic 40 as character 1
+  ASSERT_EQ(host.Errors.size(), 1u);
+  EXPECT_EQ(host.Errors[0],
+            "Graphic Read Error No.40: no mask, which a character or the message frame needs");
   EXPECT_FALSE(form->DXTimer1Enabled());
   EXPECT_FALSE(host.FrameTimer);
 }

@@ -205,6 +205,30 @@ TEST(KitCheck, DamagedFilesAreReportedNeverCrash) {
   EXPECT_EQ(Findings(tmp / "g"), "");
 }
 
+TEST(KitCheck, NamesEveryGraphicALayerWithAMaskLoadsWithoutOne) {
+  TempDir tmp;
+  WriteGoodProject(tmp / "p");
+  AppendText(tmp / "p" / "graphics.txt",
+             "201 solid:000000:8x8\n202 solid:000000:8x8 jpeg\n203 solid:000000:8x8\n");
+  // 201 twice, 202 on the other layer, 203 only as a background (no mask
+  // needed), 204 not there at all.
+  AppendText(tmp / "p" / "scripts" / "0001.tvs",
+             " chara1 201 0\n chara2 201 0\n chara2 202 3\n bg 203\n chara1 204 1\n");
+  ASSERT_TRUE(BuildGame(tmp / "p", tmp / "g").empty());
+  Patch32(tmp / "g" / "GRP.ifx", 11 * 32 + 24, 0);  // the frame's mask
+  const std::string found = Findings(tmp / "g");
+  for (const char* want : {"GRP.ifx: graphic 201: has no mask, which this layer needs (used by "
+                           "script 1 record 7)",
+                           "GRP.ifx: graphic 201: has no mask, which this layer needs (used by "
+                           "script 1 record 8)",
+                           "GRP.ifx: graphic 202: has no mask",
+                           "GRP.ifx: graphic 204: missing (used by script 1 record 11)",
+                           "GRP.ifx: graphic 11: has no mask"}) {
+    EXPECT_NE(found.find(want), std::string::npos) << want << " in:\n" << found;
+  }
+  EXPECT_EQ(found.find("graphic 203"), std::string::npos) << found;
+}
+
 TEST(KitCheck, ShiftJisShowsJapaneseButNotEverything) {
   EXPECT_EQ(UnshowableInShiftJis(u"こんにちは、世界！ＡＢＣ①"), u"");
   EXPECT_EQ(UnshowableInShiftJis(u"aé한"), u"é한");

@@ -71,6 +71,23 @@ TEST(KitDump, SlotFileListsPositionCommentAndVariables) {
   EXPECT_NE(cut.find("file is 1000 bytes"), std::string::npos);
 }
 
+TEST(KitDump, EmptySaveFilesListAZeroRecordWithANote) {
+  const struct {
+    const char* Name;
+    const char* Size;   // the note's record size
+    const char* Field;  // a field every listing of the kind shows
+  } cases[] = {{"Save00.dat", "15580", "BgmVolume 0"}, {"Save07.dat", "1376", "CallDepth 0"}};
+  for (const auto& c : cases) {
+    TempDir tmp;
+    WriteFileBytes(tmp / c.Name, {});
+    std::ostringstream out;
+    std::string error;
+    ASSERT_TRUE(DumpFile(tmp / c.Name, out, error)) << c.Name << ": " << error;
+    ExpectLines("\n" + out.str(),
+                {(std::string("; file is 0 bytes, the record ") + c.Size).c_str(), c.Field});
+  }
+}
+
 TEST(KitDump, UnknownFilesAreRefused) {
   TempDir tmp;
   WriteFileBytes(tmp / "notes.bin", {1, 2, 3});

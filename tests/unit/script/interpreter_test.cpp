@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -347,6 +348,42 @@ TEST_F(InterpreterTest, ReturnWithoutCallRepeatsTheLastReturnPoint) {
   EXPECT_EQ(form->Records().ScriptPos(), 8);
 }
 
+TEST_F(InterpreterTest, ReturnAtAnExtremeDepthFromASaveStaysInsideTheStack) {
+  // Entry 1 resumes after record 3, entry 32 after record 5.
+  const Script s = {Instr(0x661),
+                    Halt(),
+                    Halt(),
+                    Halt(),
+                    Instr(kAssign, 0x01, 1, 1),
+                    Halt(),
+                    Instr(kAssign, 0x01, 1, 32),
+                    Halt()};
+  const struct {
+    int32_t depth;
+    int16_t entry;  // the return point taken, also the depth after it
+  } cases[] = {{std::numeric_limits<int32_t>::min(), 1},
+               {-7, 1},
+               {1, 1},  // what a bare return does
+               {kCallStackSize + 1, 32},
+               {std::numeric_limits<int32_t>::max(), 32}};
+  Start(s);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    form->Records().SetGameVar(1, 0);
+    form->Records().ScriptPos() = -1;
+    form->RunState().EngineState = state::kTaskScript;
+    GameStateRecord& game = form->Records().GameState;
+    game.CallStack[1] = {1, 3};
+    game.CallStack[32] = {1, 5};
+    game.CallDepth = c.depth;
+    form->ScriptRunner().TaskScript();
+    EXPECT_EQ(form->Records().GameVar(1), c.entry);
+    EXPECT_EQ(game.CallDepth, c.entry);
+    EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+    EXPECT_TRUE(host.Errors.empty());
+  }
+}
+
 TEST_F(InterpreterTest, CallIntoAnotherScriptReturnsToTheCaller) {
   Start({{1, {ToLabel(0x651, "ENTRY", 0, 2), Instr(kAssign, 0x01, 5, 9), Halt()}},
          {2, {End(), Label("ENTRY"), Instr(kAssign, 0x01, 6, 4), Instr(0x661)}}});
@@ -594,7 +631,13 @@ TEST_F(InterpreterTest, CharacterPlacement) {
     s.push_back(Instr(c.op, 0, 12, c.b));
     s.push_back(Halt());
   }
-  Start(s);
+  // Graphic 12 is a character picture with its mask, as a layer needs.
+  const Surface picture = PatternPicture(8, 8, 1);
+  WriteScriptGame(dir.path(), {{1, s}});
+  WriteFileBytes(dir / "GRP.ifx",
+                 WriteGraphicsArchive({{12, {2, EncodeBmp(picture), EncodeBmp(picture)}}}));
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  form->Records().ScriptPos() = -1;
   for (const Case& c : cases) {
     form->Records().GameState.CharaPlace = 55;
     form->Records().GameState.Chara1No = form->Records().GameState.Chara2No = -1;
