@@ -188,7 +188,8 @@ Record AsRecord(const std::vector<uint8_t>& file, std::ostream& out) {
   if (file.size() != sizeof r) {
     out << "; file is " << file.size() << " bytes, the record " << sizeof r << "\n";
   }
-  std::memcpy(&r, file.data(), std::min(file.size(), sizeof r));
+  // An empty file has no data to copy from, not even an empty range.
+  if (!file.empty()) std::memcpy(&r, file.data(), std::min(file.size(), sizeof r));
   return r;
 }
 

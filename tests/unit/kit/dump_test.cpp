@@ -71,6 +71,22 @@ TEST(KitDump, SlotFileListsPositionCommentAndVariables) {
   EXPECT_NE(cut.find("file is 1000 bytes"), std::string::npos);
 }
 
+TEST(KitDump, EmptyRecordFilesAreListedAsZeroWithANote) {
+  const struct {
+    const char* name;
+    const char* firstField;
+  } cases[] = {{"Save00.dat", "MsgSpeedNormal 0"}, {"Save01.dat", "SlotUsed 0"}};
+  for (const auto& c : cases) {
+    TempDir tmp;
+    WriteFileBytes(tmp / c.name, {});
+    std::ostringstream out;
+    std::string error;
+    ASSERT_TRUE(DumpFile(tmp / c.name, out, error)) << c.name << ": " << error;
+    EXPECT_NE(out.str().find("; file is 0 bytes"), std::string::npos) << out.str();
+    ExpectLines("\n" + out.str(), {c.firstField});
+  }
+}
+
 TEST(KitDump, UnknownFilesAreRefused) {
   TempDir tmp;
   WriteFileBytes(tmp / "notes.bin", {1, 2, 3});
