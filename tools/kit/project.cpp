@@ -26,14 +26,17 @@ bool ReadTextFile(const fs::path& path, std::string& out) {
   return true;
 }
 
-namespace {
-
-bool ReadBytes(const fs::path& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+bool ReadBinaryFile(const fs::path& path, std::vector<uint8_t>& out) {
+  out.clear();
+  DataFile file(path);
+  if (!file.ok()) return false;
+  out.resize(static_cast<size_t>(file.Size()));
+  if (file.ReadAt(0, out.data(), out.size()).ok()) return true;
+  out.clear();
+  return false;
 }
+
+namespace {
 
 // Calls `fn(lineNo, line)` for every line, without the line end.
 template <typename Fn>
@@ -216,7 +219,7 @@ bool LoadPicture(const std::string& pictureSource, const fs::path& baseDir,
     bytes.clear();
     return true;
   }
-  if (!ReadBytes(baseDir / pictureSource, bytes)) {
+  if (!ReadBinaryFile(baseDir / pictureSource, bytes)) {
     error = "cannot read '" + pictureSource + "'";
     return false;
   }

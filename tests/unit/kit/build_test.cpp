@@ -180,6 +180,8 @@ TEST(KitBuild, BadSourceReportsFileAndLineAndWritesNothing) {
       {"voices.txt", "3\n", "voices.txt:1: expected"},
       {"graphics.txt", "11 solid:000000:640x120\n12 nothere.png\n",
        "graphics.txt:2: cannot read 'nothere.png'"},
+      {"graphics.txt", "12 sound\n", "graphics.txt:1: cannot read 'sound'"},
+      {"graphics.txt", "12 solid:000000:4x4 mask=sound\n", "graphics.txt:1: cannot read 'sound'"},
       {"graphics.txt", "12 solid:000000:4x4 mask=solid:000000:4x5\n",
        "graphics.txt:1: mask is 4x5, picture is 4x4"},
       {"graphics.txt", "3000 solid:000000:4x4\n", "graphics.txt:1: expected"},
