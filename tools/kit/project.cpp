@@ -147,6 +147,10 @@ void ParseMessages(std::string_view text, const std::string& fileName,
       errors.push_back({fileName, lineNo, "text holds a zero character"});
       return;
     }
+    if (!u.empty() && u.back() == u'\r') {
+      errors.push_back({fileName, lineNo, kTrailingReturn});
+      return;
+    }
     page->Lines.push_back(std::move(u));
     // Negative: an unescaped empty line, which may be trailing filler.
     lineNos.push_back(escaped || !line.empty() ? lineNo : -lineNo);
