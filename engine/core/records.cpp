@@ -64,8 +64,8 @@ void PushCall(GameStateRecord& game) {
 }
 
 void PopCall(GameStateRecord& game) {
-  --game.CallDepth;
-  if (game.CallDepth < 1) game.CallDepth = 1;
+  // Stepping down is clamped first: a slot file may hold the lowest depth.
+  game.CallDepth = game.CallDepth <= 1 ? 1 : game.CallDepth - 1;
   if (game.CallDepth >= kCallStackSize) game.CallDepth = kCallStackSize - 1;
   game.CallStack[0] = game.CallStack[game.CallDepth];
 }
