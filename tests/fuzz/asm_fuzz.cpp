@@ -2,7 +2,6 @@
 // the same records, and go through the archive unchanged.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "assembler.h"
@@ -10,15 +9,6 @@
 #include "fuzz/fuzz_game.h"
 
 using namespace torvane;
-
-namespace {
-
-bool SameRecords(const std::vector<ScriptInstr>& a, const std::vector<ScriptInstr>& b) {
-  return a.size() == b.size() &&
-         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(ScriptInstr)) == 0);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -29,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kit::AssembledScript again = kit::AssembleScript(listing, "listing.tvs");
   fuzz::Require(again.ok(), "the listing does not assemble: " +
                                 (again.ok() ? "" : again.Errors.front().Text()) + "\n" + listing);
-  fuzz::Require(SameRecords(again.Records, script.Records),
+  fuzz::Require(fuzz::SameRecords(again.Records, script.Records),
                 "the listing assembles to other records:\n" + listing);
 
   const std::vector<uint8_t> archive = WriteScriptArchive({{1, script.Records}});
   std::vector<ScriptInstr> body;
-  fuzz::Require(ReadScriptBody(archive, 1, body) && SameRecords(body, script.Records),
+  fuzz::Require(ReadScriptBody(archive, 1, body) && fuzz::SameRecords(body, script.Records),
                 "the archive does not give back the script");
   return 0;
 }

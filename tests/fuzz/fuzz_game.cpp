@@ -85,6 +85,12 @@ void WriteFuzzProject(const fs::path& dir) {
   fs::copy(TORVANE_FUZZ_GAME_OVERLAY, dir, options);
 }
 
+bool SameRecords(const std::vector<ScriptInstr>& a, const std::vector<ScriptInstr>& b) {
+  // An empty vector may have no data at all to compare.
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(ScriptInstr)) == 0);
+}
+
 void Require(bool ok, const std::string& what) {
   if (ok) return;
   std::fprintf(stderr, "fuzz: %s\n", what.c_str());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/formats/archive_format.h"
 #include "form/form1.h"
 #include "support/test_host.h"
 
@@ -45,6 +46,9 @@ bool Fold(std::span<const uint8_t> file, const IndexFold& fold, std::vector<uint
 // instruction, a voice list).
 void WriteFuzzProject(const std::filesystem::path& dir);
 std::filesystem::path ExampleProjectDir();
+
+// Whether two scripts hold the same records, byte for byte.
+bool SameRecords(const std::vector<ScriptInstr>& a, const std::vector<ScriptInstr>& b);
 
 // Stops the process with `what` when `ok` is false: a promise of the code
 // under test was broken, which libFuzzer reports as a crash.

@@ -5,7 +5,6 @@
 // assemble to that body again.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <sstream>
 
 #include "assembler.h"
@@ -26,10 +25,8 @@ void CheckListing(const std::vector<uint8_t>& file) {
     const kit::AssembledScript again = kit::AssembleScript(listing, "listing");
     fuzz::Require(again.ok(), "the listing of a script does not assemble:\n" +
                                   (again.ok() ? "" : again.Errors.front().Text()));
-    fuzz::Require(
-        again.Records.size() == body.size() &&
-            std::memcmp(again.Records.data(), body.data(), body.size() * sizeof(ScriptInstr)) == 0,
-        "the listing of a script assembles to other records");
+    fuzz::Require(fuzz::SameRecords(again.Records, body),
+                  "the listing of a script assembles to other records");
   }
 }
 
