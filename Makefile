@@ -2,7 +2,9 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
-FUZZ_SECONDS ?= 20
+# Seconds per fuzz target: 12 targets, under three minutes in all.
+FUZZ_SECONDS ?= 12
+FUZZ_TARGETS = bmp jpeg scr grp msg vfn sysfile slot asm messages voices graphics
 JOBS       ?= $(shell nproc)
 # ON in CI: any compiler warning fails the build.
 WERROR     ?= OFF
@@ -33,15 +35,24 @@ unit-asan: deps
 	cd $(ASAN_BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -j $(JOBS) -L unit
 
-# The picture decoders under libFuzzer, briefly, from the seed pictures.
+# Every data format and the kit's source parsers under libFuzzer, briefly, from
+# the seeds torvane-kit makes at build time and the regression cases kept in
+# tests/fuzz/seeds/. Longer: make fuzz FUZZ_SECONDS=600.
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTORVANE_FUZZ=ON -DTORVANE_WITH_QT=OFF -DTORVANE_WITH_BENCH=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target bmp_fuzz jpeg_fuzz
-	for t in bmp jpeg; do \
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_seeds $(FUZZ_TARGETS:%=%_fuzz)
+	for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD)/corpus-$$t && \
+	  made=$(FUZZ_BUILD)/tests/fuzz/seeds/$$t && [ -d $$made ] || made=; \
+	  kept=tests/fuzz/seeds/$$t && [ -d $$kept ] || kept=; \
+	  dict=$(FUZZ_BUILD)/tests/fuzz/seeds/$$t.dict && [ -f $$dict ] && dict=-dict=$$dict || dict=; \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
 	  $(FUZZ_BUILD)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
-	    -artifact_prefix=$(FUZZ_BUILD)/$$t- $(FUZZ_BUILD)/corpus-$$t tests/fuzz/seeds/$$t || exit 1; \
+	    -print_final_stats=1 $$dict -artifact_prefix=$(FUZZ_BUILD)/$$t- \
+	    $(FUZZ_BUILD)/corpus-$$t $$made $$kept \
+	    > $(FUZZ_BUILD)/fuzz-$$t.log 2>&1 || { tail -n 60 $(FUZZ_BUILD)/fuzz-$$t.log; exit 1; }; \
+	  grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units)' $(FUZZ_BUILD)/fuzz-$$t.log || true; \
 	done
 
 # Rewrites every C++ file in the house style; format-check only reports.

@@ -62,7 +62,8 @@ void ScriptRunner::TaskScript() {
     if (t_.run.Closed) return;
     t_.input.ClickPending = 0;
 
-    const int32_t pos = rec.ScriptPos() + 1;
+    // Widened: a slot file may hold any position, the highest included.
+    const int64_t pos = int64_t{rec.ScriptPos()} + 1;
     if (pos < 0 || pos >= kMaxScriptRecords) {
       // Ran off the buffer without an end instruction: start the script over
       // next tick, as its end would.
@@ -70,8 +71,8 @@ void ScriptRunner::TaskScript() {
       t_.run.EngineState = state::kTaskScript;
       return;
     }
-    rec.ScriptPos() = pos;
-    ScriptInstr in = ScriptBuffer[pos];
+    rec.ScriptPos() = static_cast<int32_t>(pos);
+    ScriptInstr in = ScriptBuffer[static_cast<size_t>(pos)];
 
     // The arithmetic instructions read their flags themselves; for all others
     // GameVar goes first, so both bits give SysVar[GameVar[x]].

@@ -279,6 +279,9 @@ std::string CheckPageLines(const std::vector<std::u16string>& lines) {
     if (lines[i].find(u'\0') != std::u16string::npos) {
       return "line " + std::to_string(i + 1) + " holds a zero character";
     }
+    if (!lines[i].empty() && lines[i].back() == u'\r') {
+      return "line " + std::to_string(i + 1) + ": " + kTrailingReturn;
+    }
   }
   return {};
 }

@@ -53,6 +53,10 @@ std::string DisassembleInstr(const ScriptInstr& instr);
 // The mnemonic of an opcode, or nullptr when the table has none.
 const char* OpcodeMnemonic(int16_t op);
 
+// A page line may not end with a carriage return: written back as source it
+// would read as part of the line end and be lost.
+inline constexpr const char* kTrailingReturn = "text ends with a carriage return";
+
 // Parses a message or voice name written in source: checks shared with the
 // message file parser. Returns an empty string when fine, else the reason.
 std::string CheckPageLines(const std::vector<std::u16string>& lines);

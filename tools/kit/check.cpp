@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <fstream>
 #include <map>
 #include <set>
 
@@ -17,6 +16,7 @@
 #include "core/formats/script_archive.h"
 #include "core/formats/voice_table.h"
 #include "image_io.h"
+#include "project.h"
 
 namespace fs = std::filesystem;
 
@@ -64,10 +64,7 @@ struct Game {
 
 bool Load(const fs::path& dir, const std::string& name, std::vector<uint8_t>& out) {
   const fs::path p = ResolveGamePath(dir, name);
-  std::ifstream in(p, std::ios::binary);
-  if (p.empty() || !in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  return !p.empty() && ReadBinaryFile(p, out);
 }
 
 bool IsJump(uint16_t code) {

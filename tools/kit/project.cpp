@@ -26,14 +26,17 @@ bool ReadTextFile(const fs::path& path, std::string& out) {
   return true;
 }
 
-namespace {
-
-bool ReadBytes(const fs::path& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+bool ReadBinaryFile(const fs::path& path, std::vector<uint8_t>& out) {
+  out.clear();
+  DataFile file(path);
+  if (!file.ok()) return false;
+  out.resize(static_cast<size_t>(file.Size()));
+  if (file.ReadAt(0, out.data(), out.size()).ok()) return true;
+  out.clear();
+  return false;
 }
+
+namespace {
 
 // Calls `fn(lineNo, line)` for every line, without the line end.
 template <typename Fn>
@@ -144,6 +147,10 @@ void ParseMessages(std::string_view text, const std::string& fileName,
       errors.push_back({fileName, lineNo, "text holds a zero character"});
       return;
     }
+    if (!u.empty() && u.back() == u'\r') {
+      errors.push_back({fileName, lineNo, kTrailingReturn});
+      return;
+    }
     page->Lines.push_back(std::move(u));
     // Negative: an unescaped empty line, which may be trailing filler.
     lineNos.push_back(escaped || !line.empty() ? lineNo : -lineNo);
@@ -216,7 +223,7 @@ bool LoadPicture(const std::string& pictureSource, const fs::path& baseDir,
     bytes.clear();
     return true;
   }
-  if (!ReadBytes(baseDir / pictureSource, bytes)) {
+  if (!ReadBinaryFile(baseDir / pictureSource, bytes)) {
     error = "cannot read '" + pictureSource + "'";
     return false;
   }

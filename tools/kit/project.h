@@ -61,5 +61,8 @@ std::vector<SourceError> BuildGame(const std::filesystem::path& projectDir,
                                    const std::filesystem::path& gameDir);
 
 bool ReadTextFile(const std::filesystem::path& path, std::string& out);
+// The whole of a file; false for anything that is not a readable file, a
+// directory included (a stream would open it and throw on the first read).
+bool ReadBinaryFile(const std::filesystem::path& path, std::vector<uint8_t>& out);
 
 }  // namespace torvane::kit

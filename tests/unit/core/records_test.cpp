@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -121,6 +122,13 @@ TEST(CallStack, CorruptDepthFromAFileIsClamped) {
   g.CallDepth = -5;
   PopCall(g);
   EXPECT_EQ(g.CallDepth, 1);
+  // The extremes of the field, where stepping down must not overflow.
+  g.CallDepth = INT32_MIN;
+  PopCall(g);
+  EXPECT_EQ(g.CallDepth, 1);
+  g.CallDepth = INT32_MAX;
+  PopCall(g);
+  EXPECT_EQ(g.CallDepth, 32);
 }
 
 TEST(CallStack, ExtremeDepthsPopInsideTheStack) {

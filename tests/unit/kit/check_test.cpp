@@ -229,6 +229,22 @@ TEST(KitCheck, NamesEveryGraphicALayerWithAMaskLoadsWithoutOne) {
   EXPECT_EQ(found.find("graphic 203"), std::string::npos) << found;
 }
 
+TEST(KitCheck, DataFileThatIsADirectoryIsReportedNeverCrash) {
+  for (const char* file : {"SCR.ifx", "GRP.ifx", "MSG.dat", "VFN.dat"}) {
+    TempDir tmp;
+    WriteGoodProject(tmp / "p");
+    ASSERT_TRUE(BuildGame(tmp / "p", tmp / "g").empty());
+    fs::remove(tmp / "g" / file);
+    fs::create_directory(tmp / "g" / file);
+    const std::string found = Findings(tmp / "g");
+    EXPECT_NE(found.find(std::string(file) + ": missing"), std::string::npos) << found;
+    std::ostringstream out;
+    std::string error;
+    EXPECT_FALSE(DumpFile(tmp / "g" / file, out, error)) << file;
+    EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+  }
+}
+
 TEST(KitCheck, ShiftJisShowsJapaneseButNotEverything) {
   EXPECT_EQ(UnshowableInShiftJis(u"こんにちは、世界！ＡＢＣ①"), u"");
   EXPECT_EQ(UnshowableInShiftJis(u"aé한"), u"é한");

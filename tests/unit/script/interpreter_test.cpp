@@ -544,6 +544,18 @@ TEST_F(InterpreterTest, RunningOffTheBufferRestartsTheScript) {
   EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
 }
 
+TEST_F(InterpreterTest, PositionOutsideTheBufferFromASlotRestartsTheScript) {
+  // A loaded slot may hold any position; none may be stepped past, none run.
+  for (int32_t pos : {INT32_MAX, kMaxScriptRecords - 1, -2, INT32_MIN}) {
+    Start(Script{Instr(kAdd, 0x01, 1, 1), End()});
+    form->Records().ScriptPos() = pos;
+    form->ScriptRunner().TaskScript();
+    EXPECT_EQ(form->Records().GameVar(1), 0) << pos;
+    EXPECT_EQ(form->Records().ScriptPos(), -1) << pos;
+    EXPECT_EQ(form->RunState().EngineState, state::kTaskScript) << pos;
+  }
+}
+
 // ---- instructions that hand over to other states
 
 TEST_F(InterpreterTest, ScreenUpdateModes) {
