@@ -30,12 +30,10 @@ std::string Lower(std::string s) {
 }
 
 bool ReadAll(const fs::path& path, std::vector<uint8_t>& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (!ReadBinaryFile(path, out)) {
     error = path.string() + ": cannot read";
     return false;
   }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
 }
 
