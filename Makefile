@@ -2,7 +2,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
-# Seconds per fuzz target: 12 targets, under three minutes in all.
+# Seconds per fuzz target; with 12 targets make fuzz takes some three minutes once built.
 FUZZ_SECONDS ?= 12
 FUZZ_TARGETS = bmp jpeg scr grp msg vfn sysfile slot asm messages voices graphics
 JOBS       ?= $(shell nproc)
