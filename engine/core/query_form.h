@@ -18,23 +18,14 @@ class TQueryForm {
   std::string Label1;
   // 1 after "ＯＫ"; 0 after "キャンセル" or when the dialog closed any other way.
   int QueryResult = 0;
-  // Set by a button: the host ends the modal loop.
-  bool Closed = false;
 
   // Prepares the dialog for a question; the host then runs it.
   void Open(const std::string& question) {
     Label1 = question;
     QueryResult = 0;
-    Closed = false;
   }
-  void Button1Click() {
-    QueryResult = 1;
-    Closed = true;
-  }
-  void Button2Click() {
-    QueryResult = 0;
-    Closed = true;
-  }
+  void Button1Click() { QueryResult = 1; }
+  void Button2Click() { QueryResult = 0; }
 };
 
 }  // namespace torvane
