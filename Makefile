@@ -4,6 +4,9 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 # Seconds per fuzz target; with 12 targets make fuzz takes some three minutes once built.
 FUZZ_SECONDS ?= 12
+# A fixed seed makes a short run repeatable: a clean clone tries the inputs a
+# longer run with the same seed tried first. FUZZ_SEED=0 picks a new one each time.
+FUZZ_SEED ?= 1
 FUZZ_TARGETS = bmp jpeg scr grp msg vfn sysfile slot asm messages voices graphics
 JOBS       ?= $(shell nproc)
 # ON in CI: any compiler warning fails the build.
@@ -48,7 +51,7 @@ fuzz: deps
 	  kept=tests/fuzz/seeds/$$t && [ -d $$kept ] || kept=; \
 	  dict=$(FUZZ_BUILD)/tests/fuzz/seeds/$$t.dict && [ -f $$dict ] && dict=-dict=$$dict || dict=; \
 	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
-	  $(FUZZ_BUILD)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 \
+	  $(FUZZ_BUILD)/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -seed=$(FUZZ_SEED) -rss_limit_mb=2048 \
 	    -print_final_stats=1 $$dict -artifact_prefix=$(FUZZ_BUILD)/$$t- \
 	    $(FUZZ_BUILD)/corpus-$$t $$made $$kept \
 	    > $(FUZZ_BUILD)/fuzz-$$t.log 2>&1 || { tail -n 60 $(FUZZ_BUILD)/fuzz-$$t.log; exit 1; }; \

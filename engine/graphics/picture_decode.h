@@ -6,15 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/formats/picture_header.h"
 #include "graphics/surface.h"
 
 namespace torvane {
-
-// Pictures are at most this many pixels wide or high, and hold at most
-// kMaxPicturePixels: a header asking for more is refused before any memory is
-// taken for it.
-constexpr int kMaxPictureSide = 8192;
-constexpr int64_t kMaxPicturePixels = 4096 * 4096;
 
 // Each returns true with the picture in `out` (24-bit), or false with the
 // reason in `error`; `out` is only written on success.

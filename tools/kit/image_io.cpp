@@ -10,6 +10,8 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include "core/formats/picture_header.h"
+
 namespace torvane::kit {
 
 ImageKind SniffImage(const std::vector<uint8_t>& b) {
@@ -30,9 +32,10 @@ bool DecodePng(const std::vector<uint8_t>& bytes, Image& out, std::string& error
     return false;
   }
   img.format = PNG_FORMAT_RGB;
-  if (img.width == 0 || img.height == 0 || img.width > 16384 || img.height > 16384) {
+  if (!PictureSizeAllowed(img.width, img.height)) {
     png_image_free(&img);
-    error = "PNG size out of range";
+    error = "PNG size " + std::to_string(img.width) + "x" + std::to_string(img.height) +
+            " is out of range";
     return false;
   }
   out.Width = static_cast<int>(img.width);
@@ -49,6 +52,10 @@ bool DecodePng(const std::vector<uint8_t>& bytes, Image& out, std::string& error
 }
 
 bool DecodeBmp(const std::vector<uint8_t>& bytes, Image& out, std::string& error) {
+  if (!CheckBmpHeader(bytes.data(), bytes.size(), error)) {
+    error = "bad BMP: " + error;
+    return false;
+  }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   SDL_Surface* raw = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;
   if (!raw) {
@@ -101,9 +108,10 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image& out, std::string& erro
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = JCS_RGB;
-  if (cinfo.image_width > 16384 || cinfo.image_height > 16384) {
+  if (!PictureSizeAllowed(cinfo.image_width, cinfo.image_height)) {
     jpeg_destroy_decompress(&cinfo);
-    error = "JPEG size out of range";
+    error = "JPEG size " + std::to_string(cinfo.image_width) + "x" +
+            std::to_string(cinfo.image_height) + " is out of range";
     return false;
   }
   jpeg_start_decompress(&cinfo);

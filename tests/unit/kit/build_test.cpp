@@ -141,6 +141,46 @@ TEST(KitBuild, Bmp24HasPaddedBottomUpRows) {
             (std::vector<uint8_t>{6, 5, 4, 0, 3, 2, 1, 0}));
 }
 
+// A picture whose header promises more than the engine would show is refused
+// before any memory is taken for it, whatever the bytes that follow.
+TEST(KitImages, HeadersPromisingTooMuchAreRefused) {
+  const auto bmp = EncodeBmp24(Gradient(7, 5));
+  std::vector<uint8_t> hugeBmp = bmp;  // 0x7FFFFFFF pixels wide
+  hugeBmp[18] = 0xFF, hugeBmp[19] = 0xFF, hugeBmp[20] = 0xFF, hugeBmp[21] = 0x7F;
+  std::vector<uint8_t> tallBmp = bmp;  // 5000 rows promised, 5 present
+  tallBmp[22] = 0x88, tallBmp[23] = 0x13;
+
+  // A JPEG whose frame header says 9000 x 9000: within what libjpeg reads,
+  // beyond what a game may hold.
+  std::vector<uint8_t> hugeJpeg = EncodeJpeg(Gradient(16, 16));
+  size_t sof = 2;
+  while (sof + 9 < hugeJpeg.size() && !(hugeJpeg[sof] == 0xFF && hugeJpeg[sof + 1] == 0xC0)) {
+    ++sof;
+  }
+  ASSERT_LT(sof + 9, hugeJpeg.size());
+  hugeJpeg[sof + 5] = 0x23, hugeJpeg[sof + 6] = 0x28;  // height 9000
+  hugeJpeg[sof + 7] = 0x23, hugeJpeg[sof + 8] = 0x28;  // width 9000
+
+  const struct {
+    const char* name;
+    const std::vector<uint8_t>& bytes;
+    const char* reason;
+  } cases[] = {
+      {"BMP of absurd width", hugeBmp, "out of range"},
+      {"BMP lying about its height", tallBmp, "ends early"},
+      {"JPEG of 9000 x 9000", hugeJpeg, "9000x9000 is out of range"},
+  };
+  for (const auto& c : cases) {
+    Image img;
+    std::string why;
+    EXPECT_FALSE(DecodeImage(c.bytes, img, why)) << c.name;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+  }
+  Image img;
+  std::string why;
+  EXPECT_TRUE(DecodeImage(bmp, img, why)) << why;
+}
+
 TEST(KitBuild, DumpedSourcesRebuildTheSameBytes) {
   TempDir tmp;
   WriteRichProject(tmp / "p");
