@@ -3,6 +3,7 @@
 // a scripted host instead. Subsystems take only the ports they use.
 #pragma once
 
+#include "core/audio_device.h"
 #include "core/clock.h"
 #include "core/dialog_host.h"
 #include "core/input_device.h"
@@ -17,6 +18,7 @@ class Host : public Clock,
              public WindowSystem,
              public MenuHost,
              public DialogHost,
-             public MediaSource {};
+             public MediaSource,
+             public AudioDevice {};
 
 }  // namespace torvane

@@ -16,7 +16,7 @@ TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits
       input_(host, host, run_),
       layers_(records_, files_, surfaces_),
       transition_(records_, run_, input_, surfaces_, host, host),
-      sound_(run_),
+      sound_(records_, run_, input_, files_, host, host, host),
       window_(records_, run_, input_, files_, surfaces_, log_, sound_, host, host),
       choices_(records_, run_, input_, surfaces_, window_, host, host),
       script_(ScriptTargets{records_, run_, input_, files_, surfaces_, layers_, transition_,

@@ -7,9 +7,24 @@
 
 namespace torvane {
 
+Sound::Sound(Records& records, RunState& run, InputState& input, GameFiles& files, Clock& clock,
+             WindowSystem& windows, AudioDevice& device)
+    : records_(records),
+      run_(run),
+      input_(input),
+      files_(files),
+      clock_(clock),
+      windows_(windows),
+      device_(device) {}
+
+void Sound::DXSound1Initialize() {}
+int32_t Sound::GetVolume(int) {
+  return 0;
+}
 void Sound::PlayBGM(int, int, int) {}
 void Sound::PlaySE(int, int, int) {}
 void Sound::PlayVOICE(int) {}
+void Sound::StopAll() {}
 
 void Sound::SoundTimerTimer() {
   // The marker frame is taken modulo its frame count, so the tick may wrap.

@@ -43,4 +43,10 @@ void TestHost::ShowModal(TQueryForm& form) {
   }
 }
 
+std::vector<int16_t> TestHost::PullAudio(size_t frames) {
+  std::vector<int16_t> out(frames * kAudioChannels);
+  if (Audio != nullptr) Audio->MixFrames(out.data(), frames);
+  return out;
+}
+
 }  // namespace torvane::testing

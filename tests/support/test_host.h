@@ -60,6 +60,15 @@ class TestHost : public Host {
   void ShowModal(TQueryForm& form) override;
   std::string MountTable() override { return Mounts; }
   void CloseMainWindow() override { CloseRequests++; }
+  // A sound device that plays only when the test pulls: no thread, no clock.
+  bool OpenAudio(AudioSource& source) override {
+    if (RefuseAudio) return false;
+    Audio = &source;
+    return true;
+  }
+  void CloseAudio() override { Audio = nullptr; }
+  // The next `frames` frames of mixed sound, left and right interleaved.
+  std::vector<int16_t> PullAudio(size_t frames);
 
   // ---- script and inspection
   uint32_t Now = 1000;
@@ -81,6 +90,9 @@ class TestHost : public Host {
   std::deque<bool> QueryAnswers;  // answers to give, in order; none left: "キャンセル"
   std::string Mounts;
   int CloseRequests = 0;
+  // Set: no device opens, as on a machine without a sound card.
+  bool RefuseAudio = false;
+  AudioSource* Audio = nullptr;
 
   // Run once, each, by the next ProcessMessages (events "between ticks").
   std::deque<std::function<void()>> PendingEvents;

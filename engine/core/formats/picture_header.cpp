@@ -67,5 +67,4 @@ bool CheckBmpHeader(const uint8_t* data, size_t size, std::string& error) {
   return true;
 }
 
-
 }  // namespace torvane

@@ -13,6 +13,7 @@
 #include "form/form1.h"
 #include "graphics/surface.h"
 #include "platform/qt/forms.h"
+#include "platform/sdl/sdl_audio_device.h"
 
 namespace torvane {
 
@@ -73,6 +74,8 @@ class QtHost : public Host {
   void ShowModal(TQueryForm& form) override;
   std::string MountTable() override;
   void CloseMainWindow() override;
+  bool OpenAudio(AudioSource& source) override { return audio_.OpenAudio(source); }
+  void CloseAudio() override { audio_.CloseAudio(); }
 
   // ---- from the windows
   void KeyEvent(int qtKey, bool down);
@@ -88,6 +91,8 @@ class QtHost : public Host {
   void UpdateTimer();
   void FrameTimerFired();
 
+  // Before the engine: the engine closes the device as it goes.
+  SdlAudioDevice audio_;
   std::unique_ptr<TForm1> engine_;
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<TForm2> form2_;
