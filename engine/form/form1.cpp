@@ -37,6 +37,8 @@ void TForm1::EnableTimer(bool enabled) {
 }
 
 void TForm1::FormCreate() {
+  // The sound device opens as the form is built, before its own start-up.
+  sound_.DXSound1Initialize();
   records_.GameState = BlankGameState();
   files_.FindMedia(host_);
   files_.MakeDataFilesWritable();
@@ -84,6 +86,7 @@ void TForm1::FormCreate() {
   }
 
   run_.EngineState = state::kInitGame;
+  sound_.PlayBGM(0, 0, 0);
   host_.AttachMenu(PopupMenu::None);
   host_.SetSoundTimer(true);
   EnableTimer(true);

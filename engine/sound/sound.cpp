@@ -3,9 +3,34 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/file_io.h"
+#include "core/formats/voice_table.h"
 #include "core/layout.h"
 
 namespace torvane {
+
+namespace {
+
+// "Sound\M07.wav", "Sound\S12.wav": the number has at least two digits.
+std::string NumberedName(const char* prefix, int no) {
+  return std::string("Sound\\") + prefix + (no >= 0 && no < 10 ? "0" : "") + std::to_string(no) +
+         ".wav";
+}
+
+// The sound timer is off while a channel changes, so that its refill of the
+// music cannot come between.
+class SoundTimerOff {
+ public:
+  explicit SoundTimerOff(Clock& clock) : clock_(clock) { clock_.SetSoundTimer(false); }
+  ~SoundTimerOff() { clock_.SetSoundTimer(true); }
+  SoundTimerOff(const SoundTimerOff&) = delete;
+  SoundTimerOff& operator=(const SoundTimerOff&) = delete;
+
+ private:
+  Clock& clock_;
+};
+
+}  // namespace
 
 Sound::Sound(Records& records, RunState& run, InputState& input, GameFiles& files, Clock& clock,
              WindowSystem& windows, AudioDevice& device)
@@ -15,16 +40,149 @@ Sound::Sound(Records& records, RunState& run, InputState& input, GameFiles& file
       files_(files),
       clock_(clock),
       windows_(windows),
-      device_(device) {}
+      nullDevice_(clock),
+      device_(&device) {}
 
-void Sound::DXSound1Initialize() {}
-int32_t Sound::GetVolume(int) {
-  return 0;
+Sound::~Sound() {
+  // No frame is pulled from the channels once they go.
+  device_->CloseAudio();
 }
-void Sound::PlayBGM(int, int, int) {}
-void Sound::PlaySE(int, int, int) {}
-void Sound::PlayVOICE(int) {}
-void Sound::StopAll() {}
+
+void Sound::DXSound1Initialize() {
+  if (!device_->OpenAudio(mixer_)) {
+    device_ = &nullDevice_;
+    device_->OpenAudio(mixer_);
+  }
+  std::string error;
+  const std::filesystem::path& first = files_.Path("sound\\B01.WAV");
+  if (FileExists(first) && bgmStream_.SetFileName(first, error)) bgmStream_.SetLooped(true);
+  const char* initial[] = {"sound\\B02.WAV", "sound\\B03.WAV", "sound\\B04.WAV"};
+  SoundBuffer* buffers[] = {&se1Buffer_, &se2Buffer_, &voiceBuffer_};
+  for (int i = 0; i < 3; ++i) {
+    const std::filesystem::path& path = files_.Path(initial[i]);
+    if (FileExists(path)) LoadInto(*buffers[i], path);
+  }
+}
+
+int32_t Sound::GetVolume(int position) {
+  static constexpr int32_t kTable[] = {-10000, -4000, -3000, -2500, -2000, -1500,
+                                       -1000,  -750,  -500,  -200,  0};
+  return kTable[position < 0 ? 0 : (position > 10 ? 10 : position)];
+}
+
+bool Sound::LoadInto(SoundBuffer& buffer, const std::filesystem::path& path) {
+  auto sound = std::make_shared<PcmSound>();
+  std::string error;
+  if (!LoadWav(path, *sound, error)) {
+    lastError_ = path.string() + ": " + error;
+    buffer.Load(nullptr);
+    return false;
+  }
+  buffer.Load(std::move(sound));
+  lastError_.clear();
+  return true;
+}
+
+void Sound::PlayBGM(int no, int loop, int restart) {
+  SoundTimerOff timerOff(clock_);
+  GameStateRecord& game = records_.GameState;
+  game.BgmNo = no;
+  game.BgmLoop = loop != 0;
+  game.BgmOn = 1;
+  std::string error;
+  if (no != 0) {
+    const std::filesystem::path& path = files_.Path(NumberedName("M", no));
+    // A missing file is no error: the music that plays goes on.
+    if (!FileExists(path)) return;
+    if (!bgmStream_.SetFileName(path, error)) {
+      lastError_ = path.string() + ": " + error;
+      return;
+    }
+    bgmStream_.SetLooped(loop != 0);
+    if (restart != 0) bgmStream_.Rewind();
+    bgmStream_.Update();
+    windows_.ProcessMessages();
+    bgmStream_.SetVolume(GetVolume(records_.SystemState.BgmVolume));
+    bgmStream_.Play();
+    windows_.ProcessMessages();
+    lastError_.clear();
+    return;
+  }
+  // Selecting the stop file is how the music stops; without one, it just stops.
+  const std::filesystem::path& stop = files_.Path(NumberedName("M", 0));
+  if (!FileExists(stop) || !bgmStream_.SetFileName(stop, error)) bgmStream_.Close();
+  bgmStream_.Rewind();
+  bgmStream_.SetLooped(loop != 0);
+  bgmStream_.Update();
+  windows_.ProcessMessages();
+  game.BgmOn = 0;
+}
+
+void Sound::PlaySE(int channel, int no, int mode) {
+  if (channel != 1 && channel != 2) return;
+  SoundTimerOff timerOff(clock_);
+  GameStateRecord& game = records_.GameState;
+  const bool looped = mode == 1;
+  SoundBuffer& buffer = channel == 1 ? se1Buffer_ : se2Buffer_;
+  records_.SetGameVar(channel == 1 ? 31 : 33, no);
+  records_.SetGameVar(channel == 1 ? 32 : 34, mode);
+  // A looped effect is kept with the game, so that a load starts it again.
+  (channel == 1 ? game.Se1No : game.Se2No) = looped ? no : 0;
+  (channel == 1 ? game.Se1Loop : game.Se2Loop) = looped ? 1 : 0;
+  buffer.Stop();
+  const std::filesystem::path& path = files_.Path(
+      no != 0 ? NumberedName("S", no) : "Sound\\B0" + std::to_string(channel + 1) + ".wav");
+  if (!FileExists(path) || !LoadInto(buffer, path)) return;
+  buffer.SetVolume(GetVolume(records_.SystemState.SeVolume));
+  buffer.Play(looped);
+}
+
+std::string Sound::GetVoiceFileName(int no) {
+  uint8_t record[kVoiceRecordSize] = {};
+  if (no >= 1) {
+    DataFile table(files_.Path(kVoiceTableName));
+    // A missing table or record is a message without a voice.
+    if (!table.ReadAt(static_cast<int64_t>(no - 1) * kVoiceRecordSize, record, sizeof record)
+             .ok()) {
+      std::fill(std::begin(record), std::end(record), 0);
+    }
+  }
+  const std::string name = torvane::GetVoiceFileName(record, 1);
+  // The name is a file inside the voice folders, nothing else.
+  if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos) {
+    return "";
+  }
+  return name;
+}
+
+void Sound::PlayVOICE(int no) {
+  SoundTimerOff timerOff(clock_);
+  device_->PumpAudio();
+  if (voiceBuffer_.IsPlaying()) voiceBuffer_.Stop();
+  if (no < 1 || input_.CtrlKey != 0 || input_.ReturnKey != 0) return;
+  const std::string name = GetVoiceFileName(no);
+  if (name.empty()) return;
+  const std::filesystem::path candidates[] = {
+      files_.Path("VOICE\\" + name),
+      files_.Path("VOICE0\\" + name),
+      ResolveGamePath(files_.MediaRoot, "VOICE\\" + name),
+  };
+  for (const std::filesystem::path& path : candidates) {
+    if (path.empty() || !FileExists(path)) continue;
+    if (!LoadInto(voiceBuffer_, path)) return;
+    voiceBuffer_.SetVolume(GetVolume(records_.SystemState.VoiceVolume));
+    voiceBuffer_.Play(false);
+    return;
+  }
+}
+
+void Sound::StopAll() {
+  PlayBGM(0, 0, 0);
+  bgmStream_.Stop();
+  se1Buffer_.Stop();
+  se2Buffer_.Stop();
+  voiceBuffer_.Stop();
+}
 
 void Sound::SoundTimerTimer() {
   // The marker frame is taken modulo its frame count, so the tick may wrap.
@@ -34,6 +192,10 @@ void Sound::SoundTimerTimer() {
   run_.AutoTimer = run_.AutoTimer > kLimit - layout::kSoundTimerMs
                        ? kLimit
                        : run_.AutoTimer + layout::kSoundTimerMs;
+  device_->PumpAudio();
+  // Auto-advance counts from the end of the voice.
+  if (voiceBuffer_.IsPlaying()) run_.AutoTimer = 0;
+  bgmStream_.Update();
 }
 
 }  // namespace torvane

@@ -12,6 +12,8 @@
 #include "core/records.h"
 #include "core/run_state.h"
 #include "core/window_system.h"
+#include "sound/mixer.h"
+#include "sound/null_audio_device.h"
 
 namespace torvane {
 
@@ -19,8 +21,12 @@ class Sound {
  public:
   Sound(Records& records, RunState& run, InputState& input, GameFiles& files, Clock& clock,
         WindowSystem& windows, AudioDevice& device);
+  ~Sound();
   Sound(const Sound&) = delete;
   Sound& operator=(const Sound&) = delete;
+
+  // The music stream's ring buffer, in milliseconds of sound.
+  static constexpr uint32_t kBgmBufferMs = 10000;
 
   // Opens the device and the four channels with their first files; nothing
   // plays yet.
@@ -37,14 +43,37 @@ class Sound {
   // The return to the title: the music is deselected and every channel stops.
   void StopAll();
 
+  // The file of voice `no`: the name stored in "VFN.dat" and ".wav",
+  // "NoData.wav" for a voice without a name (or without a record), and empty
+  // for a name that would reach outside the voice folders.
+  std::string GetVoiceFileName(int no);
+
+  // The channels, for the settings dialog's sliders.
+  torvane::BgmStream& BgmStream() { return bgmStream_; }
+  SoundBuffer& Se1Buffer() { return se1Buffer_; }
+  SoundBuffer& Se2Buffer() { return se2Buffer_; }
+  SoundBuffer& VoiceBuffer() { return voiceBuffer_; }
+  // Whether a sound card plays, or the silent stand-in took its place.
+  bool HasDevice() const { return device_ != &nullDevice_; }
+  // Why the last sound file asked for did not play; empty when it did.
+  const std::string& LastError() const { return lastError_; }
+
  private:
+  // Loads a file into a buffer; false (and LastError) when it cannot be played.
+  bool LoadInto(SoundBuffer& buffer, const std::filesystem::path& path);
+
   Records& records_;
   RunState& run_;
   InputState& input_;
   GameFiles& files_;
   Clock& clock_;
   WindowSystem& windows_;
-  AudioDevice& device_;
+  NullAudioDevice nullDevice_;
+  AudioDevice* device_;
+  std::string lastError_;
+  Mixer mixer_;
+  torvane::BgmStream bgmStream_{mixer_, kBgmBufferMs};
+  SoundBuffer se1Buffer_{mixer_}, se2Buffer_{mixer_}, voiceBuffer_{mixer_};
 };
 
 }  // namespace torvane

@@ -7,25 +7,38 @@
 
 namespace torvane::testing {
 
-std::vector<uint8_t> SilentWav(int samples) {
-  const uint32_t data = static_cast<uint32_t>(samples) * 2;
-  std::vector<uint8_t> w(44 + data, 0);
+std::vector<uint8_t> WaveFile(const std::vector<uint8_t>& data, int channels, int rate, int bits,
+                              int formatTag) {
+  const uint32_t size = static_cast<uint32_t>(data.size());
+  const int blockAlign = channels * bits / 8;
+  std::vector<uint8_t> w(44 + data.size(), 0);
   auto put = [&w](size_t at, uint32_t v, int n) {
     for (int i = 0; i < n; ++i) w[at + i] = static_cast<uint8_t>(v >> (8 * i));
   };
   std::memcpy(w.data(), "RIFF", 4);
-  put(4, 36 + data, 4);
+  put(4, 36 + size, 4);
   std::memcpy(w.data() + 8, "WAVEfmt ", 8);
   put(16, 16, 4);
-  put(20, 1, 2);  // PCM
-  put(22, 1, 2);  // mono
-  put(24, 11025, 4);
-  put(28, 22050, 4);
-  put(32, 2, 2);
-  put(34, 16, 2);
+  put(20, static_cast<uint32_t>(formatTag), 2);
+  put(22, static_cast<uint32_t>(channels), 2);
+  put(24, static_cast<uint32_t>(rate), 4);
+  put(28, static_cast<uint32_t>(rate * blockAlign), 4);
+  put(32, static_cast<uint32_t>(blockAlign), 2);
+  put(34, static_cast<uint32_t>(bits), 2);
   std::memcpy(w.data() + 36, "data", 4);
-  put(40, data, 4);
+  put(40, size, 4);
+  if (!data.empty()) std::memcpy(w.data() + 44, data.data(), data.size());
   return w;
+}
+
+std::vector<uint8_t> WaveFile16(const std::vector<int16_t>& samples, int channels, int rate) {
+  std::vector<uint8_t> data(samples.size() * 2);
+  std::memcpy(data.data(), samples.data(), data.size());  // little-endian host
+  return WaveFile(data, channels, rate, 16);
+}
+
+std::vector<uint8_t> SilentWav(int samples) {
+  return WaveFile16(std::vector<int16_t>(static_cast<size_t>(samples), 0), 1, 11025);
 }
 
 void WriteMinimalProject(const std::filesystem::path& dir) {

@@ -344,18 +344,23 @@ TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
     EXPECT_LE(waited, seconds * 1000u + 10);
   }
   // A voice that plays on holds the count at 0 at every beat: counting starts
-  // when it falls silent.
+  // when it falls silent. The test's sound device plays only what is pulled.
   host = testing::TestHost();
-  Start("msg 1\nset g5 1\nhalt\n", "@1\nこえ\n");
+  Build("msg 1\nset g5 1\nhalt\n", "@1 voice=v1\nこえ\n");
+  if (HasFatalFailure()) return;
+  WriteFileBytes(game / "VOICE" / "v1.wav",
+                 testing::WaveFile16(std::vector<int16_t>(44100 * 2, 100), 2, 44100));
+  Launch();
   if (HasFatalFailure()) return;
   form->Records().SystemState.AutoWaitSec = 1;
   form->N4Click();
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
-  for (int beat = 0; beat < 30; ++beat) {
-    Tick(10);
-    form->RunState().AutoTimer = 0;
-  }
+  ASSERT_TRUE(form->Sound().VoiceBuffer().IsPlaying());
+  const uint32_t waiting = host.Now;
+  while (host.Now - waiting < 3000) Tick(10);
   EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  host.PullAudio(44100);
+  ASSERT_FALSE(form->Sound().VoiceBuffer().IsPlaying());
   const uint32_t silent = host.Now;
   ASSERT_GT(TickUntil(state::kTaskScript, 2000), 0);
   EXPECT_GE(host.Now - silent, 900u);
