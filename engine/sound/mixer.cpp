@@ -6,9 +6,7 @@
 
 namespace torvane {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 Mixer::Mixer() : acc_(kBlockFrames * kAudioChannels) {}
 

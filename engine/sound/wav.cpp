@@ -73,7 +73,8 @@ class Converter {
       frames = static_cast<size_t>(std::min<uint64_t>(frames, total - std::min(total, outFrames_)));
     }
     const int avail = SDL_AudioStreamAvailable(stream_);
-    const size_t want = std::min<size_t>(frames, static_cast<size_t>(std::max(avail, 0)) / kFrameBytes);
+    const size_t want =
+        std::min<size_t>(frames, static_cast<size_t>(std::max(avail, 0)) / kFrameBytes);
     if (want == 0) return 0;
     const int got = SDL_AudioStreamGet(stream_, out, static_cast<int>(want * kFrameBytes));
     const size_t n = got > 0 ? static_cast<size_t>(got) / kFrameBytes : 0;
@@ -153,10 +154,10 @@ bool ReadLayout(DataFile& file, WavLayout& layout, bool& streamable, std::string
     error = "wave file with a broken format";
     return false;
   }
-  layout.Format = fl ? AUDIO_F32LSB
-                     : bits == 8   ? AUDIO_U8
-                     : bits == 16  ? AUDIO_S16LSB
-                                   : AUDIO_S32LSB;
+  layout.Format = fl           ? AUDIO_F32LSB
+                  : bits == 8  ? AUDIO_U8
+                  : bits == 16 ? AUDIO_S16LSB
+                               : AUDIO_S32LSB;
   layout.Packed24 = bits == 24;
   layout.DataSize -= layout.DataSize % static_cast<uint64_t>(layout.BlockAlign);
   streamable = true;

@@ -10,8 +10,10 @@ namespace torvane {
 
 class SdlAudioDevice : public AudioDevice {
  public:
-  // Frames SDL asks for at a time: 1024 frames are 23 ms at 44100 Hz.
-  static constexpr int kBufferFrames = 1024;
+  // Frames SDL asks for at a time: 512 frames are 11.6 ms at 44100 Hz, so an
+  // effect leaves the card within two of them, the mixing costing next to
+  // nothing either way.
+  static constexpr int kBufferFrames = 512;
 
   SdlAudioDevice() = default;
   SdlAudioDevice(const SdlAudioDevice&) = delete;

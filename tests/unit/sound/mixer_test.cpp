@@ -63,9 +63,9 @@ TEST(Gain, FollowsTheDecibelsAndIsSilentAtTheBottom) {
   const struct {
     int32_t volume;
     double gain;
-  } cases[] = {{0, 1.0},        {-200, 0.7943282}, {-750, 0.4216965}, {-2000, 0.1},
-               {-4000, 0.01},   {-9999, 1.0011520e-5},   {-10000, 0.0},     {-20000, 0.0},
-               {300, 1.0}};
+  } cases[] = {{0, 1.0},      {-200, 0.7943282}, {-750, 0.4216965},
+               {-2000, 0.1},  {-4000, 0.01},     {-9999, 1.0011520e-5},
+               {-10000, 0.0}, {-20000, 0.0},     {300, 1.0}};
   for (const auto& c : cases) {
     EXPECT_NEAR(GainOf(c.volume), c.gain, c.gain * 1e-5 + 1e-9) << c.volume;
   }
@@ -174,7 +174,8 @@ TEST_F(MixerTest, EveryPcmLayoutConvertsAndStreamsAsItLoads) {
     for (size_t piece = 7;; piece = piece * 3 % 1001 + 1) {
       std::vector<int16_t> out(piece * 2);
       const size_t n = stream.Read(out.data(), piece);
-      streamed.insert(streamed.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n * 2));
+      streamed.insert(streamed.end(), out.begin(),
+                      out.begin() + static_cast<std::ptrdiff_t>(n * 2));
       if (n == 0) break;
     }
     EXPECT_EQ(streamed, whole.Samples);

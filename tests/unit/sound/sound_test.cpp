@@ -218,8 +218,8 @@ TEST_F(SoundGame, VoiceNamesComeFromTheTableAndMayNotLeaveTheVoiceFolders) {
   Build();
   if (HasFatalFailure()) return;
   std::vector<uint8_t> table;
-  for (const char* record : {"abcdefgh", "", "../x\0\0\0\0", "a/b\0\0\0\0\0", "a\\b\0\0\0\0\0",
-                             "v\0zzzzzz"}) {
+  for (const char* record :
+       {"abcdefgh", "", "../x\0\0\0\0", "a/b\0\0\0\0\0", "a\\b\0\0\0\0\0", "v\0zzzzzz"}) {
     table.insert(table.end(), record, record + 8);
   }
   WriteFileBytes(game / "VFN.dat", table);
@@ -229,8 +229,8 @@ TEST_F(SoundGame, VoiceNamesComeFromTheTableAndMayNotLeaveTheVoiceFolders) {
   const struct {
     int no;
     const char* file;
-  } cases[] = {{1, "abcdefgh.wav"}, {2, "NoData.wav"}, {3, ""},        {4, ""},
-               {5, ""},             {6, "v.wav"},      {7, "NoData.wav"}, {0, "NoData.wav"}};
+  } cases[] = {{1, "abcdefgh.wav"}, {2, "NoData.wav"}, {3, ""},          {4, ""}, {5, ""},
+               {6, "v.wav"},        {7, "NoData.wav"}, {0, "NoData.wav"}};
   for (const auto& c : cases) EXPECT_EQ(S().GetVoiceFileName(c.no), c.file) << c.no;
   S().PlayVOICE(3);
   EXPECT_FALSE(S().VoiceBuffer().IsPlaying());
@@ -304,7 +304,8 @@ TEST_F(SoundGame, TheSoundTimerRestsWhileTheMusicChanges) {
   if (HasFatalFailure()) return;
   Put("Sound/M05.wav", Ramp(100, 9));
   std::vector<bool> seen;
-  for (int i = 0; i < 2; ++i) host.PendingEvents.push_back([&] { seen.push_back(host.SoundTimer); });
+  for (int i = 0; i < 2; ++i)
+    host.PendingEvents.push_back([&] { seen.push_back(host.SoundTimer); });
   S().PlayBGM(5, 1, 0);
   EXPECT_EQ(seen, (std::vector<bool>{false, false}));
   EXPECT_TRUE(host.SoundTimer);
