@@ -14,8 +14,12 @@ namespace torvane {
 namespace {
 
 constexpr int kFrameBytes = kAudioChannels * sizeof(int16_t);
-// A wave file larger than this is refused rather than taken into memory.
+// A wave file held whole is refused when it, or the sound it becomes, is
+// larger than this (25 minutes of the mixer's sound).
 constexpr uint64_t kMaxWholeFile = 256u << 20;
+// Sample rates a wave file may have: a lower one would swell a small file
+// into hours of sound.
+constexpr int kMinRate = 1000, kMaxRate = 384000;
 // How much of the file the stream reads at a time.
 constexpr size_t kPieceBytes = 32 * 1024;
 
@@ -149,8 +153,8 @@ bool ReadLayout(DataFile& file, WavLayout& layout, bool& streamable, std::string
   const bool pcm = tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
   const bool fl = tag == 3 && bits == 32;
   if (!pcm && !fl) return true;  // compressed: decoded whole
-  if (layout.Channels < 1 || layout.Channels > 8 || layout.Rate < 1 ||
-      layout.BlockAlign != layout.Channels * bits / 8) {
+  if (layout.Channels < 1 || layout.Channels > 8 || layout.Rate < kMinRate ||
+      layout.Rate > kMaxRate || layout.BlockAlign != layout.Channels * bits / 8) {
     error = "wave file with a broken format";
     return false;
   }
@@ -196,6 +200,14 @@ bool LoadWav(const std::filesystem::path& path, PcmSound& out, std::string& erro
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (rw == nullptr || SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length) == nullptr) {
     error = std::string("not a playable wave file: ") + SDL_GetError();
+    return false;
+  }
+  const uint64_t inFrames =
+      length / std::max(1, SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels);
+  if (spec.freq < kMinRate || spec.freq > kMaxRate ||
+      inFrames * kAudioRate / static_cast<uint64_t>(spec.freq) * kFrameBytes > kMaxWholeFile) {
+    SDL_FreeWAV(buffer);
+    error = "wave file with a sample rate of " + std::to_string(spec.freq) + " or too long";
     return false;
   }
   Converter conv;

@@ -18,6 +18,7 @@
 #include "fuzz/fuzz_game.h"
 #include "persistence/slot_files.h"
 #include "project.h"
+#include "support/kit_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -120,6 +121,17 @@ void SaveSeeds(const fs::path& out, const fs::path& game) {
   Put(out, "sysfile", "instant", systemFile());
 }
 
+// Wave files of each layout the mixer reads, short.
+void WaveSeeds(const fs::path& out) {
+  std::vector<uint8_t> tone;
+  for (int i = 0; i < 96; ++i) tone.push_back(static_cast<uint8_t>(i * 37));
+  Put(out, "wav", "u8-mono", testing::WaveFile(tone, 1, 22050, 8));
+  Put(out, "wav", "s16-stereo", testing::WaveFile(tone, 2, 44100, 16));
+  Put(out, "wav", "s24-stereo", testing::WaveFile(tone, 2, 48000, 24));
+  Put(out, "wav", "s32-mono", testing::WaveFile(tone, 1, 44100, 32));
+  Put(out, "wav", "f32-stereo", testing::WaveFile(tone, 2, 32000, 32, 3));
+}
+
 // The words the assembler knows, for libFuzzer's -dict.
 std::string AssemblerDictionary() {
   std::set<std::string> words = {"raw", "label", "voice=", "g", "s", "sg", "0x", ":", "\""};
@@ -156,6 +168,7 @@ int main(int argc, char** argv) {
   SourceSeeds(out, work / "fuzz-project", work / "fuzz-game", "fuzz-game");
   SaveSeeds(out, work / "fuzz-game");
 
+  WaveSeeds(out);
   std::ofstream(out / "asm.dict") << AssemblerDictionary();
   return 0;
 }

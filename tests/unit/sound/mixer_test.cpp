@@ -199,6 +199,8 @@ TEST_F(MixerTest, FilesThatAreNotPlayableWaveFilesAreRefusedWithAReason) {
   noChannels[22] = 0;
   std::vector<uint8_t> headerOnly(good.begin(), good.begin() + 20);
   std::vector<uint8_t> twelveBits = WaveFile(std::vector<uint8_t>(40), 2, 44100, 12);
+  // 8 kB of sound at 10 Hz would be nearly an hour at the mixer's rate.
+  std::vector<uint8_t> slow = WaveFile(std::vector<uint8_t>(8192, 0x80), 1, 10, 8);
   const struct {
     const char* name;
     std::vector<uint8_t> file;
@@ -209,6 +211,7 @@ TEST_F(MixerTest, FilesThatAreNotPlayableWaveFilesAreRefusedWithAReason) {
       {"no data chunk", noData},
       {"no channels", noChannels},
       {"12-bit samples", twelveBits},
+      {"10 Hz", slow},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
