@@ -10,6 +10,7 @@ namespace torvane {
 struct Rect {
   int Left = 0, Top = 0, Width = 0, Height = 0;
   bool Empty() const { return Width <= 0 || Height <= 0; }
+  bool operator==(const Rect&) const = default;
 };
 
 struct Point {

@@ -26,6 +26,8 @@ void TForm1::DXTimer1Timer() {
 }
 
 void TForm1::DispatchState() {
+  // Only consecutive wait ticks may trust what the window shows.
+  if (run_.EngineState != state::kWaitMessage) window_.InvalidateWait();
   switch (run_.EngineState) {
     case state::kInitGame:
       InitGame();

@@ -105,8 +105,7 @@ void MessageWindow::DrawWaitCursor() {
 
   // Frame k is the square at (24k, 0) of the parts sheet; its bottom-left
   // pixel's colour is transparent.
-  const int frames = layout::kWaitMarkerFrames;
-  const int frameLeft = kCell * (((run_.AnimTick % frames) + frames) % frames);
+  const int frameLeft = kCell * AnimFrame();
   const Surface& parts = s_.PartsBmp;
   const int sbpp = parts.BytesPerPixel(), dbpp = dst.BytesPerPixel();
   if (parts.Width() < frameLeft + kCell || parts.Height() < kCell) return;
@@ -131,9 +130,39 @@ void MessageWindow::LeaveLogView() {
   log_.LogCursor = 1;
 }
 
+int32_t MessageWindow::AnimFrame() const {
+  const int frames = layout::kWaitMarkerFrames;
+  return ((run_.AnimTick % frames) + frames) % frames;
+}
+
+int32_t MessageWindow::MarkerFrame() const {
+  return MsgWinVisible && !log_.LogView ? AnimFrame() : -1;
+}
+
 void MessageWindow::WaitMessage() {
   menus_.AttachMenu(PopupMenu::Game);
   const bool floating = records_.SystemState.FloatMode != 0;
+  const bool leaving =
+      MsgWinVisible &&
+      (input_.ClickPending || input_.ReturnKey || input_.CtrlKey ||
+       (run_.AutoMode && run_.AutoTimer >= records_.SystemState.AutoWaitSec * 1000));
+  const bool quiet = !leaving && !input_.SpaceKey && !input_.UpKey && !input_.DownKey;
+  if (quiet && shown_.Valid && shown_.Floating == floating &&
+      shown_.Visible == (MsgWinVisible != 0)) {
+    // The window already shows this page; at most the marker moved on.
+    const int32_t frame = MarkerFrame();
+    if (frame != shown_.Frame) {
+      DrawWaitCursor();
+      const Rect square{layout::kWaitMarker.X, layout::kWaitMarker.Y + (floating ? 0 : kMsgTop),
+                        kCell, kCell};
+      windows_.Draw(floating ? HostWindow::Float : HostWindow::Main, square.Left, square.Top,
+                    (floating ? s_.FloatScreenBmp : s_.ScreenBmp).View(), square);
+      shown_.Frame = frame;
+    }
+    input_.ClickPending = 0;
+    return;
+  }
+  shown_.Valid = false;
   bool logMoved = false;
   if (MsgWinVisible) {
     if (floating) {
@@ -182,6 +211,7 @@ void MessageWindow::WaitMessage() {
   }
   ShowBackBuffer();
   input_.ClickPending = 0;
+  if (quiet) shown_ = {true, floating, MsgWinVisible != 0, MarkerFrame()};
 }
 
 void MessageWindow::StartSkip(bool readOnly) {

@@ -59,6 +59,11 @@ class MessageWindow {
   void HideMsgWindow();
   void ShowMsgWindow();
 
+  // Forgets what the waiting page last showed, so that the next wait tick
+  // draws the window whole. Whatever draws over a waiting page calls it;
+  // every tick that is not a wait tick does.
+  void InvalidateWait() { shown_.Valid = false; }
+
   uint8_t MsgWinVisible = 0;
   int32_t RevealCol = 0, RevealLine = 0;
   int32_t MsgLineLen[layout::kMaxMsgLines + 1] = {};  // [1..4]
@@ -71,6 +76,19 @@ class MessageWindow {
   void ShowBackBuffer();
   void DrawWaitCursor();
   void LeaveLogView();
+  // The wait marker's frame for the sound timer's count now; and the same,
+  // or -1 when the waiting page shows no marker.
+  int32_t AnimFrame() const;
+  int32_t MarkerFrame() const;
+
+  // What the last wait tick left on the window: a tick that would show the
+  // same sends nothing, and one where only the marker moved sends its square.
+  struct WaitPicture {
+    bool Valid = false;
+    bool Floating = false, Visible = false;
+    int32_t Frame = -1;
+  };
+  WaitPicture shown_;
 
   Records& records_;
   RunState& run_;

@@ -27,6 +27,14 @@ def wave(frames):
     return header + data, samples
 
 
+def read_samples(path):
+    if not os.path.exists(path):
+        return ()
+    with open(path, "rb") as f:
+        data = f.read()
+    return struct.unpack(f"<{len(data) // 2}h", data[:len(data) // 2 * 2])
+
+
 MUSIC, MUSIC_SAMPLES = wave(RATE)  # one second, looped by the script
 SILENCE, _ = wave(0)
 
@@ -44,25 +52,25 @@ class SoundTest(EngineTestCase):
         env = dict(self.x.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=out)
         _, proc = self.launch(GAME, env=env)
         self.x.wait_window("Torvane")
-        deadline = time.monotonic() + 15
+        # The device plays silence from the start; wait for 1.5 s of music.
+        wanted = RATE * 3 // 2
+        got, first = (), None
+        deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
-            if os.path.exists(out) and os.path.getsize(out) > RATE * 4 * 3 // 2:
+            got = read_samples(out)
+            first = next((i for i, s in enumerate(got) if s != 0), None)
+            if first is not None and (len(got) - first) // 2 > wanted:
                 break
-            time.sleep(0.1)
+            time.sleep(0.2)
         proc.send_signal(signal.SIGTERM)
         self.assertEqual(wait_exit(proc), 0)
 
-        with open(out, "rb") as f:
-            data = f.read()
-        got = struct.unpack(f"<{len(data) // 2}h", data[:len(data) // 2 * 2])
-        first = next((i for i, s in enumerate(got) if s != 0), None)
         self.assertIsNotNone(first, "the device played nothing but silence")
         self.assertEqual(first % 2, 0, "the music starts on a left sample")
         # Slider position 7: -7.5 dB. A second and a half: the loop shows too.
         gain = 10 ** (-750 / 2000)
-        frames = min(RATE * 3 // 2, (len(got) - first) // 2)
-        self.assertGreater(frames, RATE + 1000)
-        for i in range(frames * 2):
+        self.assertGreater((len(got) - first) // 2, wanted)
+        for i in range(wanted * 2):
             expected = MUSIC_SAMPLES[i % len(MUSIC_SAMPLES)] * gain
             self.assertLessEqual(abs(got[first + i] - expected), 1, f"sample {i}")
 

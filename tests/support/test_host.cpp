@@ -15,6 +15,7 @@ void TestHost::ProcessMessages() {
 }
 
 void TestHost::Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) {
+  Draws.push_back({window, Rect{x, y, srcRect.Width, srcRect.Height}});
   CopyRect(window == HostWindow::Main ? MainImage : FloatImage, x, y, src, srcRect);
 }
 

@@ -102,6 +102,13 @@ class TestHost : public Host {
 
   // What the windows show, as the engine drew it.
   Surface MainImage, FloatImage;
+  // Every drawing sent, in the window's coordinates; tests clear it.
+  struct DrawCall {
+    HostWindow Window;
+    Rect Area;
+    bool operator==(const DrawCall&) const = default;
+  };
+  std::vector<DrawCall> Draws;
 
  private:
   void RunEventsInDialog();

@@ -400,6 +400,64 @@ TEST_F(MessageGame, WaitMarkerCyclesFromThePartsSheetWithItsTransparentColour) {
   EXPECT_TRUE(SameRect(host.MainImage, 584, 445, form->Surfaces().MsgBmp, 584, 85, 24, 24));
 }
 
+// A waiting page sends the window system nothing while nothing changes, and
+// only the marker's square when its frame moves on; what the window shows is
+// always the whole picture the engine holds.
+TEST_F(MessageGame, AWaitingPageSendsOnlyWhatChanged) {
+  Start("msg 1\nhalt\n", "@1\nまつ\n");
+  if (HasFatalFailure()) return;
+  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+  host.SoundTimer = false;  // the test moves the marker's count itself
+  Tick();
+  Surfaces& s = form->Surfaces();
+  const auto square = [](HostWindow w, int top) {
+    return testing::TestHost::DrawCall{
+        w, Rect{layout::kWaitMarker.X, layout::kWaitMarker.Y + top, 24, 24}};
+  };
+  const auto showsAll = [&] {
+    return form->Records().SystemState.FloatMode ? SameBytes(host.FloatImage, s.FloatScreenBmp)
+                                                 : SameBytes(host.MainImage, s.ScreenBmp);
+  };
+
+  for (int floatMode : {0, 1}) {
+    SCOPED_TRACE(floatMode);
+    form->Records().SystemState.FloatMode = static_cast<uint8_t>(floatMode);
+    Tick();  // another window: drawn whole once
+    EXPECT_TRUE(showsAll());
+    const HostWindow window = floatMode ? HostWindow::Float : HostWindow::Main;
+    const int top = floatMode ? 0 : 360;
+
+    host.Draws.clear();
+    Tick(5);
+    EXPECT_TRUE(host.Draws.empty());
+    form->RunState().AnimTick += 1;
+    Tick(3);
+    EXPECT_EQ(host.Draws, (std::vector<testing::TestHost::DrawCall>{square(window, top)}));
+    EXPECT_TRUE(showsAll());
+    host.Draws.clear();
+    form->RunState().AnimTick += 4;  // the same frame again
+    Tick();
+    EXPECT_TRUE(host.Draws.empty());
+
+    // Hidden and shown again by the space bar: drawn whole, then quiet.
+    Press(HostKey::Space);
+    EXPECT_EQ(form->MessageWindow().MsgWinVisible, 0);
+    Tick(layout::kKeyGuardTicks + 1);
+    EXPECT_TRUE(showsAll());
+    Press(HostKey::Space);
+    EXPECT_EQ(form->MessageWindow().MsgWinVisible, 1);
+    Tick(layout::kKeyGuardTicks + 1);
+    EXPECT_TRUE(showsAll());
+    host.Draws.clear();
+    Tick(3);
+    EXPECT_TRUE(host.Draws.empty());
+  }
+  // Leaving the state forgets the picture: the next page is drawn as ever.
+  form->Records().SystemState.FloatMode = 0;
+  Click();
+  ASSERT_GT(TickUntil(state::kHalt), 0);
+}
+
 // ---------------------------------------------------------------- choices
 
 TEST_F(MessageGame, ChoiceRowsHitTestAtTheirEdgesAndFollowTheMouse) {
