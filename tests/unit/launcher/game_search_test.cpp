@@ -14,7 +14,7 @@ namespace {
 using testing::TempDir;
 using testing::WriteText;
 
-TEST(LauncherModeLetter, OnlyModeNIsGuarded) {
+TEST(ModeLetter, OnlyModeNIsGuarded) {
   struct Case {
     const char* name;
     std::optional<std::string_view> parameter;
@@ -44,7 +44,7 @@ TEST(LauncherModeLetter, OnlyModeNIsGuarded) {
 
 enum class Place { None, Current, Install };
 
-TEST(LauncherFindGame, StartsFromTheInstalledDirectoryFirstThenTheCurrentOne) {
+TEST(FindGame, StartsFromTheInstalledDirectoryFirstThenTheCurrentOne) {
   struct Case {
     const char* name;
     bool currentHoldsEngine;
@@ -90,7 +90,7 @@ TEST(LauncherFindGame, StartsFromTheInstalledDirectoryFirstThenTheCurrentOne) {
   }
 }
 
-TEST(LauncherFindGame, AnEmptySettingIsNotTheCurrentDirectory) {
+TEST(FindGame, AnEmptySettingIsNotTheCurrentDirectory) {
   // The process's own current directory holds the engine, but the directory
   // the launcher was started in does not: an empty setting must not be read
   // as ".", which would find it there.
