@@ -79,10 +79,12 @@ void TForm1::Timer1Timer() {
   const std::filesystem::path currentDir = std::filesystem::current_path(ec);
   const GameSearch game = FindGame(currentDir, ReadInstallPath());
   if (game.Found) {
-    std::filesystem::current_path(game.StartDir, ec);
-    // The engine is named by its full path: a bare name would be looked up
-    // on PATH. What the start returns changes nothing; the launcher ends.
+    // A relative setting is read from where the launcher started, so the
+    // full path is taken before the directory changes. The engine is named
+    // by that path: a bare name would be looked up on PATH. What the start
+    // returns changes nothing; the launcher ends.
     const std::filesystem::path dir = std::filesystem::absolute(game.StartDir, ec);
+    std::filesystem::current_path(dir, ec);
     QProcess::startDetached(FromPath(dir / kEngineName), {}, FromPath(dir));
   } else {
     form2_.Run();

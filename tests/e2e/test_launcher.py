@@ -106,8 +106,22 @@ class LauncherTest(EngineTestCase):
         splash = self.wait_window_of(start, SPLASH)
         self.assertEqual(self.x.geometry(splash)[2:], (361, 73))
         self.assertEqual(wait_exit(start), 0)
+        # The engine does not hold the launcher's guard: a guarded launcher
+        # runs beside it.
+        self.x.wait_window("Torvane")
+        self.dismiss(self.start_launcher())
         self.engine_started(installed.path)
         self.assertFalse(os.path.exists(here.file("Save00.dat")))
+
+    def test_a_relative_setting_names_a_directory_under_the_start_directory(self):
+        game = GameDir(self.engine, IDLE_GAME)
+        self.addCleanup(game.remove)
+        parent, name = os.path.split(game.path)
+        settings = self.temp_dir("torvane-xdg-")
+        write_settings(settings, name)
+        start = self.start_launcher(cwd=parent, settings=settings)
+        self.assertEqual(wait_exit(start), 0)
+        self.engine_started(game.path)
 
     def test_starts_the_engine_of_the_current_directory_without_a_setting(self):
         here = GameDir(self.engine, IDLE_GAME)
