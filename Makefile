@@ -27,9 +27,11 @@ deps:
 	./scripts/deps.sh
 
 # The engine, the game and Start under ~/.local (or PREFIX=...), with a menu
-# entry; DESTDIR=... stages the whole tree, the system settings included.
+# entry; DESTDIR=... stages the whole tree, the system settings included. The
+# prefix is given every time: a build configured long ago may cache another.
+PREFIX     ?= $(HOME)/.local
 install: build
-	cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DTORVANE_WERROR=$(WERROR)
