@@ -13,7 +13,7 @@ JOBS       ?= $(shell nproc)
 WERROR     ?= OFF
 FORMAT_FILES = $(shell git ls-files '*.h' '*.cpp')
 
-.PHONY: run test deps build unit-asan fuzz format format-check clean
+.PHONY: run test deps build install unit-asan fuzz format format-check clean
 
 run: build
 	cd $(BUILD)/game && ./Torvane
@@ -26,6 +26,13 @@ test: build
 deps:
 	./scripts/deps.sh
 
+# The engine, the game and Start under ~/.local (or PREFIX=...), with a menu
+# entry; DESTDIR=... stages the whole tree, the system settings included. The
+# prefix is given every time: a build configured long ago may cache another.
+PREFIX     ?= $(HOME)/.local
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DTORVANE_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
@@ -34,7 +41,7 @@ build: deps
 unit-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVANE_SANITIZE=ON \
 	  -DTORVANE_WITH_QT=OFF -DTORVANE_WITH_BENCH=OFF -DTORVANE_WERROR=$(WERROR)
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target torvane_unit_tests
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target torvane_unit_tests torvane_launcher_tests
 	cd $(ASAN_BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -j $(JOBS) -L unit
 

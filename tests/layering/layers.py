@@ -37,6 +37,10 @@ SYSTEM_HEADERS = [
 # torvane-kit uses the core's formats and tables, never the engine above them.
 KIT_ALLOWED = {"core"}
 
+# The launcher is a program of its own: of the engine it shares only the
+# instance lock.
+LAUNCHER_ALLOWED = {"platform/qt/single_instance.h"}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -84,4 +88,14 @@ def check(top):
             for kind, name in INCLUDE.findall(text):
                 if kind == '"' and "/" in name and name.split("/")[0] not in KIT_ALLOWED:
                     faults.append(f"{os.path.relpath(path, top)}: \"{name}\" is not core")
+    launcher_dir = os.path.join(top, "launcher")
+    if os.path.isdir(launcher_dir):
+        for path in sources(launcher_dir):
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            for kind, name in INCLUDE.findall(text):
+                if (kind == '"' and not name.startswith("launcher/")
+                        and name not in LAUNCHER_ALLOWED):
+                    faults.append(f"{os.path.relpath(path, top)}: \"{name}\" is engine, "
+                                  f"not the launcher's")
     return faults

@@ -31,6 +31,8 @@ class LayeringTest(unittest.TestCase):
             "qt in core": ("engine/core/a.h", "#include <QWidget>\n", "<QWidget>"),
             "jpeg in text": ("engine/text/a.cpp", "#include <jpeglib.h>\n", "<jpeglib.h>"),
             "kit above core": ("tools/kit/a.cpp", '#include "form/form1.h"\n', "not core"),
+            "launcher into engine": ("launcher/a.cpp", '#include "form/form1.h"\n',
+                                     "not the launcher's"),
         }
         for name, (rel, text, expected) in cases.items():
             with self.subTest(name), tempfile.TemporaryDirectory() as root:
@@ -48,6 +50,8 @@ class LayeringTest(unittest.TestCase):
             write(root, "engine/messages/c.cpp", '#include "c.h"\n#include "core/a.h"\n')
             write(root, "engine/messages/c.h", "")
             write(root, "engine/main.cpp", '#include "core/a.h"\n#include <QApplication>\n')
+            write(root, "launcher/main.cpp", '#include "launcher/b.h"\n'
+                  '#include "platform/qt/single_instance.h"\n#include <QApplication>\n')
             self.assertEqual(layers.check(root), [])
 
 

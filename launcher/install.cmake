@@ -1,0 +1,31 @@
+# make install: the engine beside the game's data in one directory, Start in
+# bin/, its menu entry and icon, and the setting that tells Start where the
+# game is.
+set(TORVANE_INSTALL_GAMEDIR "lib/torvane" CACHE STRING
+  "The game directory (engine and data), under the install prefix unless absolute")
+set(TORVANE_SETTINGS_DIR "/etc/xdg" CACHE PATH
+  "The system settings directory where Start reads QUELLAN/Torvane.conf")
+
+install(TARGETS Torvane DESTINATION ${TORVANE_INSTALL_GAMEDIR})
+# Only the game's data: save files left by `make run` stay behind.
+install(FILES
+  ${TORVANE_GAME_DIR}/SCR.ifx
+  ${TORVANE_GAME_DIR}/GRP.ifx
+  ${TORVANE_GAME_DIR}/MSG.dat
+  ${TORVANE_GAME_DIR}/VFN.dat
+  DESTINATION ${TORVANE_INSTALL_GAMEDIR})
+install(DIRECTORY
+  ${TORVANE_GAME_DIR}/Sound
+  ${TORVANE_GAME_DIR}/VOICE
+  ${TORVANE_GAME_DIR}/VOICE0
+  DESTINATION ${TORVANE_INSTALL_GAMEDIR} OPTIONAL)
+install(TARGETS Start DESTINATION bin)
+install(FILES torvane.svg DESTINATION share/icons/hicolor/scalable/apps)
+
+# The menu entry and the settings name the final directories, which are known
+# only when installing (cmake --install --prefix may change them).
+install(CODE "set(TORVANE_INSTALL_GAMEDIR \"${TORVANE_INSTALL_GAMEDIR}\")
+if(NOT DEFINED TORVANE_SETTINGS_DIR)
+  set(TORVANE_SETTINGS_DIR \"${TORVANE_SETTINGS_DIR}\")
+endif()")
+install(SCRIPT install_entries.cmake)
