@@ -13,6 +13,7 @@
 
 #include "platform/qt/qt_host.h"
 #include "platform/qt/single_instance.h"
+#include "platform/qt/start_trace.h"
 #include "text/msg_font.h"
 
 namespace {
@@ -49,6 +50,7 @@ std::filesystem::path ExecutableDir() {
 }  // namespace
 
 int main() {
+  torvane::TraceMark("main entered");
   // A second start ends at once, without a word.
   if (!torvane::AcquireInstanceLock("ZENNO_EXE")) return 0;
   const bool catchingSignals = CatchTerminationSignals();
@@ -70,6 +72,7 @@ int main() {
   QApplication app(qtArgc, qtArgv);
   QApplication::setApplicationName("Torvane");
   QApplication::setQuitOnLastWindowClosed(false);
+  torvane::TraceMark("application made");
 
   const std::filesystem::path programDir = ExecutableDir();
   std::error_code ec;
@@ -91,6 +94,7 @@ int main() {
   }
 
   fontLookup.join();
+  torvane::TraceMark("font lookup joined");
   host.Start(programDir);
   // A signal during a start-up error box has closed the engine already; the
   // event loop it asked to end was the box's, so this one must not start.

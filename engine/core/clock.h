@@ -17,6 +17,8 @@ class Clock {
   // The sound timer: while enabled the host calls the engine's
   // SoundTimerTimer every 100 ms, whether or not the application is active.
   virtual void SetSoundTimer(bool enabled) = 0;
+  // A named step of start-up, for a trace of where the time goes.
+  virtual void Mark(const char* /*step*/) {}
 };
 
 }  // namespace torvane

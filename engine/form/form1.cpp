@@ -39,10 +39,12 @@ void TForm1::EnableTimer(bool enabled) {
 void TForm1::FormCreate() {
   // The sound device opens as the form is built, before its own start-up.
   sound_.DXSound1Initialize();
+  host_.Mark("sound device opened");
   records_.GameState = BlankGameState();
   files_.FindMedia(host_);
   files_.MakeDataFilesWritable();
   if (!ReportIo(files_.ReadIndexes())) return;
+  host_.Mark("indexes read");
 
   surfaces_.Create();
   std::string fontError;
@@ -50,6 +52,7 @@ void TForm1::FormCreate() {
     host_.ShowError(fontError);
     return;
   }
+  host_.Mark("surfaces and font ready");
 
   // Before anything is read: a save that a kill cut off is made whole.
   if (!ReportIo(slots_.FinishInterruptedWrites())) return;
@@ -65,6 +68,7 @@ void TForm1::FormCreate() {
     if (!slots_.CheckSaveFile(slot) && !ReportIo(slots_.CreateSaveFile(slot))) return;
   }
 
+  host_.Mark("save files ready");
   host_.SetClientSize(layout::kScreenWidth, layout::kScreenHeight);
 
   layers_.ClearBitmap(kBackgroundLayer);
@@ -75,6 +79,7 @@ void TForm1::FormCreate() {
 
   script_.ReadScript(1);
   if (run_.Closed) return;  // closed while its error box was open
+  host_.Mark("script 1 read");
 
   try {
     layers_.ReadGraphic(kMessageFrame, kMessageFrameGraphic);
@@ -85,6 +90,7 @@ void TForm1::FormCreate() {
     return;
   }
 
+  host_.Mark("frame and parts sheet read");
   run_.EngineState = state::kInitGame;
   sound_.PlayBGM(0, 0, 0);
   host_.AttachMenu(PopupMenu::None);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/layout.h"
+#include "platform/qt/start_trace.h"
 
 namespace torvane {
 
@@ -80,6 +81,8 @@ void MainWindow::leaveEvent(QEvent* event) {
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {
+  if (!painted_) TraceMark("main window first painted");
+  painted_ = true;
   // Our own updates only show what the engine drew. Anything else is an
   // expose from the window system, which the engine answers by repainting
   // its scene into the picture first.
@@ -145,12 +148,31 @@ QtHost::QtHost() {
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState) {
     if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
       held_.clear();
+    } else {
+      TraceMark("application active");
     }
     UpdateTimer();
   });
 }
 
 QtHost::~QtHost() = default;
+
+void QtHost::Mark(const char* step) {
+  TraceMark(step);
+}
+
+void QtHost::TraceDraw(int y, Rect srcRect) {
+  // The first picture, and the first character cell typed into the message
+  // window: the first page's text.
+  if (tracing_ == TraceStage::None) {
+    TraceMark("first picture drawn");
+    tracing_ = TraceStage::Picture;
+  }
+  if (y >= layout::kMsgTop && srcRect.Height <= layout::kCell) {
+    TraceMark("first page text drawn");
+    tracing_ = TraceStage::Done;
+  }
+}
 
 void QtHost::Start(const std::filesystem::path& programDir) {
   engine_ = std::make_unique<TForm1>(*this, programDir);
@@ -169,6 +191,7 @@ void QtHost::Start(const std::filesystem::path& programDir) {
   main_->show();
   CentreOnScreen(main_.get());
   main_->activateWindow();
+  TraceMark("window shown");
   pointer_ = QCursor::pos();
 }
 
@@ -222,6 +245,8 @@ void QtHost::FrameTimerFired() {
     return;
   }
   if (inTick_) return;  // the tick's own message processing
+  if (!tickedOnce_) TraceMark("first tick");
+  tickedOnce_ = true;
   inTick_ = true;
   engine_->DXTimer1Timer();
   inTick_ = false;
@@ -284,6 +309,7 @@ Point QtHost::CursorPos(HostWindow window) {
 }
 
 void QtHost::Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) {
+  if (window == HostWindow::Main && tracing_ != TraceStage::Done) TraceDraw(y, srcRect);
   if (window == HostWindow::Main) {
     if (!main_) return;
     const QRect changed = CopyChanged(main_->Frame, mainShadow_, x, y, src, srcRect);

@@ -42,6 +42,7 @@ class MainWindow : public QWidget {
 
  private:
   QtHost& host_;
+  bool painted_ = false;
 };
 
 class QtHost : public Host {
@@ -62,6 +63,7 @@ class QtHost : public Host {
   void ProcessMessages() override;
   void SetFrameTimer(bool enabled) override;
   void SetSoundTimer(bool enabled) override;
+  void Mark(const char* step) override;
   bool KeyHeld(HostKey key) override;
   Point CursorPos(HostWindow window) override;
   void Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) override;
@@ -89,6 +91,7 @@ class QtHost : public Host {
 
  private:
   void UpdateTimer();
+  void TraceDraw(int y, Rect srcRect);
   void FrameTimerFired();
 
   // Before the engine: the engine closes the device as it goes.
@@ -108,6 +111,8 @@ class QtHost : public Host {
   QTimer soundTimer_;
   bool timerEnabled_ = false;
   bool inTick_ = false;
+  bool tickedOnce_ = false;
+  enum class TraceStage { None, Picture, Done } tracing_ = TraceStage::None;
   bool closingBySignal_ = false;
   std::set<HostKey> held_;
   QPoint pointer_;
