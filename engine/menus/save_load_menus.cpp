@@ -59,23 +59,23 @@ bool SaveLoadMenus::Report(const IoStatus& status) {
 }
 
 void SaveLoadMenus::BuildSlotList(SlotList list) {
-  SlotFiles& slots = t_.slots;
+  SlotFiles& files = t_.slotFiles;
   const GameStateRecord& preview = t_.records.PreviewState;
   const bool loadList = list != SlotList::pm1Save;
   int32_t best = 0;
   int bestSlot = 0;
   for (int n = 1; n <= kSlotItemCount; ++n) {
     // A missing file is made again from the game as it is now.
-    if (!slots.CheckSaveFile(n) && !Report(slots.CreateSaveFile(n))) return;
+    if (!files.CheckSaveFile(n) && !Report(files.CreateSaveFile(n))) return;
     // A failed read leaves this item and the later ones as they were.
-    if (!Report(slots.ReadSaveFileW(n))) return;
-    const std::string caption = SlotCaption(slots.GetSaveFileTime(n), preview);
+    if (!Report(files.ReadSaveFileW(n))) return;
+    const std::string caption = SlotCaption(files.GetSaveFileTime(n), preview);
     const bool enabled = !loadList || preview.SlotUsed != 0;
     t_.menus.SetSlotItem(list, n, caption, enabled);
     t_.menus.SetSlotChecked(list, n, false);
     // Ties keep the lower slot.
-    if (slots.SlotFileAge[n] > best) {
-      best = slots.SlotFileAge[n];
+    if (files.SlotFileAge[n] > best) {
+      best = files.SlotFileAge[n];
       bestSlot = n;
     }
   }
@@ -84,9 +84,9 @@ void SaveLoadMenus::BuildSlotList(SlotList list) {
 }
 
 void SaveLoadMenus::pm1Save1Click(int tag) {
-  SlotFiles& slots = t_.slots;
-  if (!slots.CheckSaveFile(tag) && !Report(slots.CreateSaveFile(tag))) return;
-  if (!Report(slots.ReadSaveFileW(tag))) return;
+  SlotFiles& files = t_.slotFiles;
+  if (!files.CheckSaveFile(tag) && !Report(files.CreateSaveFile(tag))) return;
+  if (!Report(files.ReadSaveFileW(tag))) return;
   InputComment();
   if (t_.commentForm.QueryResult == 0 || t_.run.Closed) return;
 
@@ -98,7 +98,7 @@ void SaveLoadMenus::pm1Save1Click(int tag) {
   game.Se1Loop = t_.records.GameVar(32) == 1 ? 1 : 0;
   game.Se2No = t_.records.GameVar(33);
   game.Se2Loop = t_.records.GameVar(34) == 1 ? 1 : 0;
-  Report(slots.CreateSaveFile(tag));
+  Report(files.CreateSaveFile(tag));
 }
 
 void SaveLoadMenus::InputComment() {
@@ -110,7 +110,7 @@ void SaveLoadMenus::pm1Load1Click(int tag) {
   t_.log.ClearMsgLog();
   GameStateRecord& game = t_.records.GameState;
   const GameStateRecord before = game;
-  if (!Report(t_.slots.ReadSaveFile(tag))) return;
+  if (!Report(t_.slotFiles.ReadSaveFile(tag))) return;
 
   // A position the interpreter could not step back from, or a script the
   // archive cannot hold, would run the engine off its buffers: such a slot

@@ -24,7 +24,7 @@ constexpr int32_t kRestoreFadeMs = 1000;
 struct SaveLoadTargets {
   Records& records;
   RunState& run;
-  SlotFiles& slots;
+  SlotFiles& slotFiles;
   Layers& layers;
   Transition& transition;
   Sound& sound;
