@@ -1,9 +1,10 @@
 // The title menu: its screen, the buttons under the pointer, what each does,
 // and the way back to it from a game.
+#include "menus/title_menu.h"
+
 #include <gtest/gtest.h>
 
 #include "core/formats/archive_format.h"
-#include "menus/title_menu.h"
 #include "unit/menus/menu_game.h"
 
 namespace torvane {
@@ -73,7 +74,8 @@ TEST_F(TitleMenuTest, ButtonUnderThePointerIsHighlightedFromThePartsSheet) {
     EXPECT_EQ(TitleMenu::FindTitleButton(c.at), c.button);
     for (int b = 1; b <= 6; ++b) {
       const Rect r = layout::kTitleButtons[b - 1];
-      const Surface& expected = b == c.button ? form->Surfaces().PartsBmp : form->Surfaces().CompBmp;
+      const Surface& expected =
+          b == c.button ? form->Surfaces().PartsBmp : form->Surfaces().CompBmp;
       EXPECT_TRUE(SameRect(host.MainImage, expected, r)) << "button " << b;
     }
     // Nothing outside the buttons is touched.
