@@ -182,6 +182,24 @@ TEST_F(SaveLoadTest, SavingShowsTheOldCommentAndCancelLeavesTheFileAlone) {
   EXPECT_EQ(ReadFileBytes(Slot(8)), BlankSlotBytes());
 }
 
+TEST_F(SaveLoadTest, SavingIntoAReadOnlySlotReportsAndAsksNothing) {
+  Start();
+  if (HasFatalFailure()) return;
+  ToFirstPage();
+  if (HasFatalFailure()) return;
+  const std::vector<uint8_t> old = UsedSlotBytes(u"守られた");
+  WriteFileBytes(Slot(10), old);
+  ::chmod(Slot(10).c_str(), 0444);
+  host.CommentAnswers = {u"上書き"};
+  form->pm1Save1Click(10);
+  ::chmod(Slot(10).c_str(), 0644);
+  ASSERT_EQ(host.Errors.size(), 1u);
+  EXPECT_EQ(host.Errors[0], "ファイルへのアクセスが拒否されました");
+  EXPECT_TRUE(host.CommentsShown.empty());
+  EXPECT_EQ(ReadFileBytes(Slot(10)), old);
+  EXPECT_EQ(form->Records().GameState.SlotUsed, 0);
+}
+
 TEST_F(SaveLoadTest, SaveWritesTheLiveGameWithTheLoopingEffects) {
   Start();
   if (HasFatalFailure()) return;
