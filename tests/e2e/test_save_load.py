@@ -67,6 +67,12 @@ class SaveLoadTest(EngineTestCase):
         time.sleep(0.5)
         self.keys(*["Down"] * 6, "Right", "Down", "Down", "Return")
         dialog = self.x.wait_window("セーブコメント")
+        # Its frame's top-left corner lies on the main window's client point
+        # (166, 204): the client area starts just inside the frame.
+        mx, my, _, _ = self.x.geometry(window)
+        dx, dy, dw, dh = self.x.geometry(dialog)
+        self.assertEqual((dw, dh), (308, 72))
+        self.assertTrue(166 <= dx - mx <= 176 and 204 <= dy - my <= 244, (dx - mx, dy - my))
         self.x.run("xdotool", "type", "--delay", "50", "e2e save")
         time.sleep(0.3)
         self.x.click(dialog, *SAVE_BUTTON)
