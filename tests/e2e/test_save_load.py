@@ -1,6 +1,6 @@
-"""Saving from the game menu and loading from the title in the real engine:
-the slot file the save writes, and the same page shown again after a restart
-and a load."""
+"""The game menu and the title in the real engine: the slot file a save
+writes, the same page shown again after a restart and a load from the title,
+and the way back to the title."""
 
 import struct
 import time
@@ -105,6 +105,30 @@ class SaveLoadTest(EngineTestCase):
         self.keys("Down", "Return")
         time.sleep(2.0)  # the restore fades in over 1000 ms, then the page types
         self.assertEqual(self.band(window), page, "the saved page is not shown again")
+        self.close(window, proc)
+
+    def test_return_to_title_asks_on_the_main_window(self):
+        game, proc = self.launch(GAME)
+        window = self.x.wait_window("Torvane")
+        time.sleep(1.5)
+        self.x.click(window, *NEW_GAME)
+        time.sleep(1.5)
+        self.assertNotEqual(self.shot(window).pixel(100, 100), TITLE_COLOUR)
+
+        # Right click, "タイトルへ戻る": the tenth item that can be chosen.
+        self.x.click(window, 320, 200, button=3)
+        time.sleep(0.5)
+        self.keys(*["Down"] * 10, "Return")
+        dialog = self.x.wait_window("確認")
+        mx, my, mw, mh = self.x.geometry(window)
+        dx, dy, dw, dh = self.x.geometry(dialog)
+        # Centred on the main window, give or take the frames.
+        self.assertLessEqual(abs((dx + dw // 2) - (mx + mw // 2)), 12)
+        self.assertLessEqual(abs((dy + dh // 2) - (my + mh // 2)), 30)
+        self.x.click(dialog, *OK_BUTTON)
+        self.x.wait_window("確認", gone=True)
+        time.sleep(1.5)
+        self.assertEqual(self.shot(window).pixel(100, 100), TITLE_COLOUR)
         self.close(window, proc)
 
 
