@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "form/form1.h"
@@ -48,6 +47,8 @@ class MenuGame : public EngineTest {
         "100 solid:6080B0:640x480\n"
         "101 solid:C09060:640x480\n"
         "200 solid:30C030:200x300 mask=solid:FFFFFF:200x300\n";
+    // The albums' pictures, which every game carries: 23, 24, 31..37, 41..47
+    // and 51..57.
     for (int n = 23; n <= 57; ++n) {
       if (n == 23 || n == 24 || (n % 10 >= 1 && n % 10 <= 7 && n > 30)) {
         manifest += std::to_string(n) + " solid:303030:64x48 jpeg\n";

@@ -284,10 +284,9 @@ TEST_F(SaveLoadTest, LoopedEffectRestartsAfterLoad) {
   ToFirstPage();
   if (HasFatalFailure()) return;
   if (!SoundRecordsCalls()) GTEST_SKIP() << "the mixer does not record its calls yet";
-  std::vector<uint8_t> bytes = ReadFileBytes(Slot(1));
   host.CommentAnswers = {u"x"};
   form->pm1Save1Click(1);
-  bytes = ReadFileBytes(Slot(1));
+  std::vector<uint8_t> bytes = ReadFileBytes(Slot(1));
   bytes[1332] = 4;  // Se1No
   bytes[1337] = 1;  // Se1Loop
   bytes[1340] = 6;  // Se2No, not looped
