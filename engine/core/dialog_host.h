@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/comment_form.h"
 #include "core/query_form.h"
 
 namespace torvane {
@@ -15,6 +16,7 @@ class DialogHost {
   // Runs the form modally until one of its buttons closes it or the window
   // system ends the dialog; the form holds the answer.
   virtual void ShowModal(TQueryForm& form) = 0;
+  virtual void ShowModal(TCommentForm& form) = 0;
 };
 
 }  // namespace torvane

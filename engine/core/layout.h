@@ -38,6 +38,17 @@ constexpr int kChoiceRight = 608;
 constexpr Point kWaitMarker{584, 85};
 constexpr int kWaitMarkerFrames = 4;
 
+// The title menu's six buttons, top to bottom: new game, load, the CG, scene
+// and music albums, quit. The highlighted look of each lies at the same place
+// on the title's parts sheet.
+constexpr int kTitleButtonCount = 6;
+constexpr Rect kTitleButtons[kTitleButtonCount] = {
+    {484, 216, 140, 28}, {484, 244, 140, 28}, {484, 292, 140, 28},
+    {484, 320, 140, 28}, {484, 348, 140, 28}, {484, 396, 140, 28},
+};
+// Where the title's load menu opens, in the main window's client area.
+constexpr Point kTitleLoadMenu{320, 120};
+
 // Ticks during which held keys are not seen again after one was acted on.
 constexpr int kKeyGuardTicks = 10;
 // The frame loop's pause at the start of every tick, and the sound timer's

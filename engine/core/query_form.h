@@ -16,12 +16,15 @@ class TQueryForm {
 
   // The question shown in Label1.
   std::string Label1;
+  // Where the dialog appears: centred on the screen, or on the main window.
+  bool CentreOnMainWindow = false;
   // 1 after "ＯＫ"; 0 after "キャンセル" or when the dialog closed any other way.
   int QueryResult = 0;
 
   // Prepares the dialog for a question; the host then runs it.
-  void Open(const std::string& question) {
+  void Open(const std::string& question, bool centreOnMainWindow = false) {
     Label1 = question;
+    CentreOnMainWindow = centreOnMainWindow;
     QueryResult = 0;
   }
   void Button1Click() { QueryResult = 1; }

@@ -15,6 +15,9 @@ struct RunState {
   uint8_t SkipActive = 0, ReadSkipMode = 0, AutoMode = 0;
   uint8_t InGame = 0, SceneReplay = 0;
   int32_t ReplayReturnPos = 0;
+  // The page an album opens at; the title menu starts the CG and scene
+  // albums at page 1.
+  int32_t AlbumPage = 0;
   // Counted by the sound timer: the wait marker's frame and the time a page
   // has waited for auto-advance, in ms.
   int32_t AnimTick = 0;

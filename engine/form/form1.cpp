@@ -22,7 +22,14 @@ TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits
       script_(ScriptTargets{records_, run_, input_, files_, surfaces_, layers_, transition_,
                             window_, log_, sound_, host, host, host, host},
               limits.MaxInstrPerTick, limits.TickBudgetMs),
-      slots_(records_, files_) {}
+      slots_(records_, files_),
+      commentForm_(records_.GameState),
+      contextMenu_(records_, run_, window_, host),
+      titleMenu_(TitleMenuTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
+                                  log_, script_, queryForm_, host, host, host,
+                                  [this] { ResetFloatWindow(); }}),
+      saveLoad_(SaveLoadTargets{records_, run_, slots_, layers_, transition_, sound_, log_, script_,
+                                commentForm_, host, host, [this] { ResetFloatWindow(); }}) {}
 
 bool TForm1::ReportIo(const IoStatus& status) {
   if (status.ok()) return true;
@@ -93,7 +100,7 @@ void TForm1::FormCreate() {
   host_.Mark("frame and parts sheet read");
   run_.EngineState = state::kInitGame;
   sound_.PlayBGM(0, 0, 0);
-  host_.AttachMenu(PopupMenu::None);
+  contextMenu_.CreatePopupMenu1();
   host_.SetSoundTimer(true);
   EnableTimer(true);
 }
@@ -111,6 +118,55 @@ void TForm1::InitGame() {
 
   run_.EngineState = state::kTaskScript;
   records_.ScriptPos() = -1;
+}
+
+void TForm1::MenuClick(MenuItem item) {
+  switch (item) {
+    case MenuItem::N1:
+      N1Click();
+      break;
+    case MenuItem::N2:
+      N2Click();
+      break;
+    case MenuItem::N3:
+      N3Click();
+      break;
+    case MenuItem::N4:
+      N4Click();
+      break;
+    case MenuItem::N9:
+      N9Click();
+      break;
+    case MenuItem::N11:
+      N11Click();
+      break;
+    case MenuItem::N12:
+      N12Click();
+      break;
+    case MenuItem::N13:
+      N13Click();
+      break;
+    case MenuItem::N14:
+      N14Click();
+      break;
+    default:
+      break;  // separators and submenus are not chosen themselves
+  }
+}
+
+void TForm1::SlotClick(SlotList list, int tag) {
+  if (list == SlotList::pm1Save) {
+    pm1Save1Click(tag);
+  } else if (list != SlotList::None) {
+    pm1Load1Click(tag);
+  }
+}
+
+void TForm1::ResetFloatWindow() {
+  CopyRect(surfaces_.FloatMsgBmp, 0, 0, surfaces_.MsgWinBmp, layout::kMsgStrip);
+  CopyRect(surfaces_.FloatScreenBmp, 0, 0, surfaces_.MsgWinBmp, layout::kMsgStrip);
+  host_.Draw(HostWindow::Float, 0, 0, surfaces_.FloatScreenBmp.View(), layout::kMsgStrip);
+  host_.ShowWindow(HostWindow::Float, records_.SystemState.FloatMode != 0);
 }
 
 void TForm1::FormPaint() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "core/comment_form.h"
 #include "core/file_io.h"
 #include "core/game_files.h"
 #include "core/host.h"
@@ -16,6 +17,9 @@
 #include "graphics/layers.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
+#include "menus/context_menu.h"
+#include "menus/save_load_menus.h"
+#include "menus/title_menu.h"
 #include "messages/choices.h"
 #include "messages/message_log.h"
 #include "messages/message_window.h"
@@ -61,10 +65,36 @@ class TForm1 {
   // The orderly end: also what a termination signal runs, without the question.
   void FormClose();
 
-  // ---- menu items
+  // ---- the game menu PopupMenu1
+  void PopupMenu1Popup() { contextMenu_.PopupMenu1Popup(); }
+  void N1Click() { contextMenu_.N1Click(); }
   void N2Click() { window_.StartSkip(false); }
   void N3Click() { window_.StartSkip(true); }
   void N4Click() { window_.ToggleAutoMode(); }
+  // The settings dialog, full screen and the floating window come with
+  // their own subsystems; until then these items do nothing.
+  void N9Click() {}
+  void N13Click() {}
+  void N14Click() {}
+  void N11Click() { titleMenu_.N11Click(); }
+  // "終了" asks the main window to close, which asks its question.
+  void N12Click() { host_.CloseMainWindow(); }
+  // The item the player chose, by id.
+  void MenuClick(MenuItem item);
+
+  // ---- the slot lists: the game menu's submenus and the title's PopupMenu2
+  void pm1SaveClick() { saveLoad_.pm1SaveClick(); }
+  void pm1LoadClick() { saveLoad_.pm1LoadClick(); }
+  void PopupMenu2Popup() { saveLoad_.PopupMenu2Popup(); }
+  void pm1Save1Click(int tag) { saveLoad_.pm1Save1Click(tag); }
+  void pm1Load1Click(int tag) { saveLoad_.pm1Load1Click(tag); }
+  // The slot item the player chose: saves into it or loads it.
+  void SlotClick(SlotList list, int tag);
+
+  // The floating message window back to its empty frame, shown when the
+  // player floats the message window. Placing it comes with the floating
+  // window's own subsystem.
+  void ResetFloatWindow();
 
   // True between FormCreate's last step and the close: the tick may run.
   bool DXTimer1Enabled() const { return timerEnabled_; }
@@ -85,6 +115,9 @@ class TForm1 {
   torvane::ScriptRunner& ScriptRunner() { return script_; }
   torvane::SlotFiles& SlotFiles() { return slots_; }
   torvane::TQueryForm& QueryForm() { return queryForm_; }
+  torvane::TCommentForm& CommentForm() { return commentForm_; }
+  torvane::TitleMenu& TitleMenu() { return titleMenu_; }
+  torvane::SaveLoadMenus& SaveLoadMenus() { return saveLoad_; }
 
  private:
   void EnableTimer(bool enabled);
@@ -106,6 +139,10 @@ class TForm1 {
   torvane::ScriptRunner script_;
   torvane::SlotFiles slots_;
   torvane::TQueryForm queryForm_;
+  torvane::TCommentForm commentForm_;
+  torvane::ContextMenu contextMenu_;
+  torvane::TitleMenu titleMenu_;
+  torvane::SaveLoadMenus saveLoad_;
 
   bool timerEnabled_ = false;
   // Set once the system file has been read: only then may the close write it

@@ -50,6 +50,15 @@ void TForm1::DispatchState() {
     case state::kWaitSelect:
       choices_.WaitSelect();
       break;
+    case state::kRestoreGame:
+      saveLoad_.RestoreGame();
+      break;
+    case state::kDispTitleMenu:
+      titleMenu_.DispTitleMenu();
+      break;
+    case state::kWaitTitleMenu:
+      titleMenu_.WaitTitleMenu();
+      break;
     default:
       break;  // a state without a handler: the tick only samples input
   }

@@ -33,7 +33,7 @@ void Choices::DispSelect() {
 }
 
 void Choices::WaitSelect() {
-  menus_.AttachMenu(PopupMenu::Game);
+  AttachGameMenu(menus_, run_.SceneReplay != 0);
   run_.SkipActive = 0;
   run_.ReadSkipMode = 0;
   const bool floating = records_.SystemState.FloatMode != 0;

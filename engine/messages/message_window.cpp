@@ -35,18 +35,18 @@ void MessageWindow::ShowBackBuffer() {
   }
 }
 
-void MessageWindow::HideMsgWindow() {
+void MessageWindow::HideMsgWindow(bool guardKeys) {
   CopyRect(s_.ScreenBmp, 0, 0, s_.CompBmp, kScreen);
   windows_.Draw(HostWindow::Main, 0, 0, s_.ScreenBmp.View(), kScreen);
   windows_.ShowWindow(HostWindow::Float, false);
   MsgWinVisible = 0;
-  input_.Guard();
+  if (guardKeys) input_.Guard();
 }
 
-void MessageWindow::ShowMsgWindow() {
+void MessageWindow::ShowMsgWindow(bool guardKeys) {
   if (records_.SystemState.FloatMode) windows_.ShowWindow(HostWindow::Float, true);
   MsgWinVisible = 1;
-  input_.Guard();
+  if (guardKeys) input_.Guard();
 }
 
 void MessageWindow::DispMessage() {
@@ -140,7 +140,7 @@ int32_t MessageWindow::MarkerFrame() const {
 }
 
 void MessageWindow::WaitMessage() {
-  menus_.AttachMenu(PopupMenu::Game);
+  AttachGameMenu(menus_, run_.SceneReplay != 0);
   const bool floating = records_.SystemState.FloatMode != 0;
   const bool leaving =
       MsgWinVisible &&

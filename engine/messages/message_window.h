@@ -55,9 +55,10 @@ class MessageWindow {
   void StartSkip(bool readOnly);
   void ToggleAutoMode();
 
-  // Hides the window to show the whole scene, or shows it again.
-  void HideMsgWindow();
-  void ShowMsgWindow();
+  // Hides the window to show the whole scene, or shows it again. The Space
+  // key guards itself from acting again at once; the menu item needs no guard.
+  void HideMsgWindow(bool guardKeys = true);
+  void ShowMsgWindow(bool guardKeys = true);
 
   // Forgets what the waiting page last showed, so that the next wait tick
   // draws the window whole. Whatever draws over a waiting page calls it;

@@ -6,6 +6,10 @@ TForm1& EngineTest::MakeEngine(EngineLimits limits) {
   form.reset();
   form = std::make_unique<TForm1>(host, programDir, limits);
   host.OnSoundTimer = [this] { form->SoundTimerTimer(); };
+  host.OnPopup = [this](PopupMenu menu) {
+    if (menu == PopupMenu::TitleLoad) form->PopupMenu2Popup();
+    if (menu == PopupMenu::Game) form->PopupMenu1Popup();
+  };
   return *form;
 }
 

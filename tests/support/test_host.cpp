@@ -44,6 +44,32 @@ void TestHost::ShowModal(TQueryForm& form) {
   }
 }
 
+void TestHost::ShowModal(TCommentForm& form) {
+  CommentsShown.push_back(form.Edit1);
+  RunEventsInDialog();
+  std::optional<std::u16string> answer;
+  if (!CommentAnswers.empty()) {
+    answer = CommentAnswers.front();
+    CommentAnswers.pop_front();
+  }
+  if (answer) {
+    form.SetEdit1(*answer);
+    form.Button1Click();
+  } else {
+    form.Button2Click();
+  }
+}
+
+void TestHost::PopupMenuAt(PopupMenu menu, Point clientPoint) {
+  Popups.push_back({menu, clientPoint, AttachedMenu});
+  if (OnPopup) OnPopup(menu);
+  if (!MenuChoices.empty()) {
+    auto choice = std::move(MenuChoices.front());
+    MenuChoices.pop_front();
+    choice();
+  }
+}
+
 std::vector<int16_t> TestHost::PullAudio(size_t frames) {
   std::vector<int16_t> out(frames * kAudioChannels);
   if (Audio != nullptr) Audio->MixFrames(out.data(), frames);

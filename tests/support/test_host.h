@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,8 +48,24 @@ class TestHost : public Host {
     ClientWidth = width;
     ClientHeight = height;
   }
+  void CreateMenus(const std::vector<MenuItemInfo>& items) override { GameMenu = items; }
   void AttachMenu(PopupMenu menu) override { AttachedMenu = menu; }
   void SetMenuChecked(MenuItem item, bool checked) override { MenuChecked[item] = checked; }
+  void SetMenuEnabled(MenuItem item, bool enabled) override { MenuEnabled[item] = enabled; }
+  void SetMenuCaption(MenuItem item, const std::string& caption) override {
+    MenuCaption[item] = caption;
+  }
+  void SetSlotItem(SlotList list, int slot, const std::string& caption, bool enabled) override {
+    SlotItemState& item = SlotItems[{list, slot}];
+    item.Caption = caption;
+    item.Enabled = enabled;
+  }
+  void SetSlotChecked(SlotList list, int slot, bool checked) override {
+    SlotItems[{list, slot}].Checked = checked;
+  }
+  // Records the place, runs OnPopup for the menu, then the player's choice:
+  // the next of MenuChoices, if any.
+  void PopupMenuAt(PopupMenu menu, Point clientPoint) override;
   void ShowWindow(HostWindow window, bool visible) override {
     (window == HostWindow::Main ? MainVisible : FloatVisible) = visible;
   }
@@ -58,6 +75,10 @@ class TestHost : public Host {
   // Records the question and presses the next scripted button; runs
   // EventsInDialogs first.
   void ShowModal(TQueryForm& form) override;
+  // Records what Edit1 showed, types the next of CommentAnswers and presses
+  // "セーブ", or presses "中止" for an empty answer or none left; runs
+  // EventsInDialogs first.
+  void ShowModal(TCommentForm& form) override;
   std::string MountTable() override { return Mounts; }
   void CloseMainWindow() override { CloseRequests++; }
   // A sound device that plays only when the test pulls: no thread, no clock.
@@ -83,11 +104,35 @@ class TestHost : public Host {
   Point CursorMain, CursorFloat;
   int ClientWidth = 0, ClientHeight = 0;
   PopupMenu AttachedMenu = PopupMenu::Game;
+  std::vector<MenuItemInfo> GameMenu;
   std::map<MenuItem, bool> MenuChecked;
+  std::map<MenuItem, bool> MenuEnabled;
+  std::map<MenuItem, std::string> MenuCaption;
+  struct SlotItemState {
+    std::string Caption = kEmptySlotCaption;
+    bool Checked = false;
+    bool Enabled = true;
+  };
+  std::map<std::pair<SlotList, int>, SlotItemState> SlotItems;
+  // Each pop-up: the menu, where it opened, and the menu attached meanwhile.
+  struct Popup {
+    PopupMenu Menu;
+    Point At;
+    PopupMenu Attached;
+  };
+  std::vector<Popup> Popups;
+  // What opening a menu runs: the tests point it at the engine's handler.
+  std::function<void(PopupMenu)> OnPopup;
+  // The player's picks, one per pop-up; none left: the menu is dismissed.
+  std::deque<std::function<void()>> MenuChoices;
   bool MainVisible = true, FloatVisible = false, DebugVisible = false;
   std::vector<std::string> Errors;
   std::vector<std::string> Queries;
   std::deque<bool> QueryAnswers;  // answers to give, in order; none left: "キャンセル"
+  // What each comment dialog showed in Edit1.
+  std::vector<std::u16string> CommentsShown;
+  // Texts to type, in order; nullopt or none left: "中止".
+  std::deque<std::optional<std::u16string>> CommentAnswers;
   std::string Mounts;
   int CloseRequests = 0;
   // Set: no device opens, as on a machine without a sound card.

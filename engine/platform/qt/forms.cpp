@@ -69,18 +69,58 @@ QueryFormView::QueryFormView() {
   });
 }
 
-void QueryFormView::Run(TQueryForm& form) {
+void QueryFormView::Run(TQueryForm& form, QWidget* mainWindow) {
   form_ = &form;
   Label1->setText(QString::fromStdString(form.Label1));
-  CentreOnScreen(this);
+  if (form.CentreOnMainWindow && mainWindow) {
+    const QRect main = mainWindow->frameGeometry();
+    const QSize size = frameGeometry().size();
+    move(main.left() + (main.width() - size.width()) / 2,
+         main.top() + (main.height() - size.height()) / 2);
+  } else {
+    CentreOnScreen(this);
+  }
   exec();
   form_ = nullptr;
 }
 
-TCommentForm::TCommentForm() {
-  FixedDialog(this, "セーブコメント", 308, 72);
+CommentFormView::CommentFormView() {
+  FixedDialog(this, TCommentForm::kCaption, TCommentForm::kWidth, TCommentForm::kHeight);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setModal(true);
+  QFont font = this->font();
+  font.setPixelSize(12);
+  setFont(font);
+
+  Edit1 = new QLineEdit(this);
+  Edit1->setGeometry(8, 8, 289, 20);
+  Edit1->setMaxLength(TCommentForm::kMaxLength);
+  Button1 = new QPushButton(TCommentForm::kButton1Caption, this);
+  Button1->setGeometry(144, 40, 75, 25);
+  Button2 = new QPushButton(TCommentForm::kButton2Caption, this);
+  Button2->setGeometry(224, 40, 75, 25);
+
+  connect(Button1, &QPushButton::clicked, this, [this] {
+    if (form_) {
+      form_->SetEdit1(Edit1->text().toStdU16String());
+      form_->Button1Click();
+    }
+    accept();
+  });
+  connect(Button2, &QPushButton::clicked, this, [this] {
+    if (form_) form_->Button2Click();
+    reject();
+  });
+}
+
+void CommentFormView::Run(TCommentForm& form, QPoint topLeft) {
+  form_ = &form;
+  Edit1->setText(QString::fromStdU16String(form.Edit1));
+  Edit1->selectAll();
+  Edit1->setFocus();
+  move(topLeft);
+  exec();
+  form_ = nullptr;
 }
 
 }  // namespace torvane

@@ -4,9 +4,11 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
+#include "core/comment_form.h"
 #include "core/query_form.h"
 
 namespace torvane {
@@ -32,9 +34,9 @@ class TConfigForm : public QDialog {
 class QueryFormView : public QDialog {
  public:
   QueryFormView();
-  // Shows the form modally, centred on the screen, until a button or the
-  // window system closes it.
-  void Run(TQueryForm& form);
+  // Shows the form modally, centred on the screen or on `mainWindow` as the
+  // form asks, until a button or the window system closes it.
+  void Run(TQueryForm& form, QWidget* mainWindow);
 
   QLabel* Label1;
   QPushButton* Button1;
@@ -44,9 +46,21 @@ class QueryFormView : public QDialog {
   TQueryForm* form_ = nullptr;
 };
 
-class TCommentForm : public QDialog {
+// The save-comment dialog's widget: shows a TCommentForm, hands it the typed
+// text and forwards its buttons.
+class CommentFormView : public QDialog {
  public:
-  TCommentForm();
+  CommentFormView();
+  // Shows the form modally with its top-left corner at `topLeft` on the
+  // screen, until a button or the window system closes it.
+  void Run(TCommentForm& form, QPoint topLeft);
+
+  QLineEdit* Edit1;
+  QPushButton* Button1;
+  QPushButton* Button2;
+
+ private:
+  TCommentForm* form_ = nullptr;
 };
 
 // Places a window in the middle of the screen it is on.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -55,6 +56,21 @@ QRect CopyChanged(QImage& image, Surface& shadow, int x, int y, PixelView src, R
   return changed;
 }
 
+// A caption as written: "&" would otherwise mark an access key and a tab
+// would start a shortcut text.
+QString MenuText(const std::string& caption) {
+  QString text = QString::fromStdString(caption);
+  text.replace('&', "&&");
+  text.replace('\t', ' ');
+  return text;
+}
+
+// What an action stands for: a game menu item, or a slot item of a list.
+constexpr int kSlotListBase = 1000;
+int SlotData(SlotList list, int slot) {
+  return kSlotListBase * static_cast<int>(list) + slot;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- MainWindow
@@ -66,7 +82,7 @@ MainWindow::MainWindow(QtHost& host) : host_(host) {
   setFixedSize(layout::kScreenWidth, layout::kScreenHeight);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
-  setContextMenuPolicy(Qt::NoContextMenu);
+  setContextMenuPolicy(Qt::DefaultContextMenu);
   setMouseTracking(true);
 }
 
@@ -124,6 +140,11 @@ void MainWindow::keyReleaseEvent(QKeyEvent* event) {
 void MainWindow::focusOutEvent(QFocusEvent* event) {
   host_.ClearKeys();
   QWidget::focusOutEvent(event);
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+  host_.OpenAttachedMenu(event->globalPos());
+  event->accept();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -187,7 +208,7 @@ void QtHost::Start(const std::filesystem::path& programDir) {
   debugWindow_ = std::make_unique<TDebugWindow>();
   configForm_ = std::make_unique<TConfigForm>();
   queryForm_ = std::make_unique<QueryFormView>();
-  commentForm_ = std::make_unique<TCommentForm>();
+  commentForm_ = std::make_unique<CommentFormView>();
   main_->show();
   CentreOnScreen(main_.get());
   main_->activateWindow();
@@ -244,7 +265,12 @@ void QtHost::FrameTimerFired() {
     frameTimer_.stop();
     return;
   }
-  if (inTick_) return;  // the tick's own message processing
+  if (inTick_ || modalDepth_ > 0) {
+    // The tick's own message processing, or a menu or dialog is up: the
+    // timer stays quiet until the tick ends or the modal loop returns.
+    frameTimer_.stop();
+    return;
+  }
   if (!tickedOnce_) TraceMark("first tick");
   tickedOnce_ = true;
   inTick_ = true;
@@ -327,9 +353,117 @@ void QtHost::SetClientSize(int width, int height) {
   if (main_) main_->setFixedSize(width, height);
 }
 
-void QtHost::AttachMenu(PopupMenu) {}
+template <typename Fn>
+void QtHost::RunModal(Fn&& fn) {
+  ++modalDepth_;
+  fn();
+  --modalDepth_;
+  UpdateTimer();
+}
 
-void QtHost::SetMenuChecked(MenuItem, bool) {}
+void QtHost::CreateMenus(const std::vector<MenuItemInfo>& items) {
+  const auto addSlots = [this](QMenu* menu, SlotList list) {
+    for (int slot = 1; slot <= kSlotItemCount; ++slot) {
+      QAction* action = menu->addAction(MenuText(kEmptySlotCaption));
+      action->setCheckable(true);
+      action->setData(SlotData(list, slot));
+      slotActions_[{list, slot}] = action;
+    }
+  };
+  gameMenu_ = std::make_unique<QMenu>();
+  QObject::connect(gameMenu_.get(), &QMenu::aboutToShow, [this] { engine_->PopupMenu1Popup(); });
+  for (const MenuItemInfo& info : items) {
+    if (info.Separator) {
+      menuActions_[info.Item] = gameMenu_->addSeparator();
+    } else if (info.Slots != SlotList::None) {
+      QMenu* submenu = gameMenu_->addMenu(MenuText(info.Caption));
+      const SlotList list = info.Slots;
+      QObject::connect(submenu, &QMenu::aboutToShow, [this, list] {
+        if (list == SlotList::pm1Save) {
+          engine_->pm1SaveClick();
+        } else {
+          engine_->pm1LoadClick();
+        }
+      });
+      addSlots(submenu, list);
+      menuActions_[info.Item] = submenu->menuAction();
+    } else {
+      QAction* action = gameMenu_->addAction(MenuText(info.Caption));
+      action->setCheckable(info.Checkable);
+      action->setData(static_cast<int>(info.Item));
+      menuActions_[info.Item] = action;
+    }
+  }
+  titleLoadMenu_ = std::make_unique<QMenu>();
+  QObject::connect(titleLoadMenu_.get(), &QMenu::aboutToShow,
+                   [this] { engine_->PopupMenu2Popup(); });
+  addSlots(titleLoadMenu_.get(), SlotList::pm2Load);
+}
+
+void QtHost::SetMenuChecked(MenuItem item, bool checked) {
+  if (auto it = menuActions_.find(item); it != menuActions_.end()) it->second->setChecked(checked);
+}
+
+void QtHost::SetMenuEnabled(MenuItem item, bool enabled) {
+  if (auto it = menuActions_.find(item); it != menuActions_.end()) it->second->setEnabled(enabled);
+}
+
+void QtHost::SetMenuCaption(MenuItem item, const std::string& caption) {
+  if (auto it = menuActions_.find(item); it != menuActions_.end()) {
+    it->second->setText(MenuText(caption));
+  }
+}
+
+void QtHost::SetSlotItem(SlotList list, int slot, const std::string& caption, bool enabled) {
+  if (auto it = slotActions_.find({list, slot}); it != slotActions_.end()) {
+    it->second->setText(MenuText(caption));
+    it->second->setEnabled(enabled);
+  }
+}
+
+void QtHost::SetSlotChecked(SlotList list, int slot, bool checked) {
+  if (auto it = slotActions_.find({list, slot}); it != slotActions_.end()) {
+    it->second->setChecked(checked);
+  }
+}
+
+QMenu* QtHost::MenuOf(PopupMenu menu) {
+  switch (menu) {
+    case PopupMenu::Game:
+      return gameMenu_.get();
+    case PopupMenu::TitleLoad:
+      return titleLoadMenu_.get();
+    case PopupMenu::None:
+      break;
+  }
+  return nullptr;
+}
+
+void QtHost::ExecMenu(QMenu* menu, QPoint global) {
+  if (!menu || closingBySignal_) return;
+  QAction* chosen = nullptr;
+  RunModal([&] { chosen = menu->exec(global); });
+  // The handler runs once the menu has closed, as a choice's command does.
+  if (!chosen || engine_->Closed() || closingBySignal_) return;
+  bool ok = false;
+  const int data = chosen->data().toInt(&ok);
+  if (!ok) return;
+  if (data >= kSlotListBase) {
+    const auto list = static_cast<SlotList>(data / kSlotListBase);
+    RunModal([&] { engine_->SlotClick(list, data % kSlotListBase); });
+  } else {
+    RunModal([&] { engine_->MenuClick(static_cast<MenuItem>(data)); });
+  }
+}
+
+void QtHost::OpenAttachedMenu(QPoint global) {
+  ExecMenu(MenuOf(attachedMenu_), global);
+}
+
+void QtHost::PopupMenuAt(PopupMenu menu, Point clientPoint) {
+  if (!main_) return;
+  ExecMenu(MenuOf(menu), main_->mapToGlobal(QPoint(clientPoint.X, clientPoint.Y)));
+}
 
 void QtHost::ShowWindow(HostWindow window, bool visible) {
   QWidget* w = window == HostWindow::Main ? static_cast<QWidget*>(main_.get()) : form2_.get();
@@ -353,7 +487,15 @@ void QtHost::ShowError(const std::string& text) {
 
 void QtHost::ShowModal(TQueryForm& form) {
   // Closing by a signal: the form keeps its "キャンセル" answer.
-  if (queryForm_ && !closingBySignal_) queryForm_->Run(form);
+  if (queryForm_ && !closingBySignal_) {
+    RunModal([&] { queryForm_->Run(form, main_.get()); });
+  }
+}
+
+void QtHost::ShowModal(TCommentForm& form) {
+  if (!commentForm_ || !main_ || closingBySignal_) return;
+  const QPoint topLeft = main_->mapToGlobal(QPoint(TCommentForm::kPlace.X, TCommentForm::kPlace.Y));
+  RunModal([&] { commentForm_->Run(form, topLeft); });
 }
 
 std::string QtHost::MountTable() {

@@ -2,10 +2,13 @@
 // key tracking and dialogs.
 #pragma once
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -39,6 +42,7 @@ class MainWindow : public QWidget {
   void leaveEvent(QEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   QtHost& host_;
@@ -68,12 +72,19 @@ class QtHost : public Host {
   Point CursorPos(HostWindow window) override;
   void Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) override;
   void SetClientSize(int width, int height) override;
-  void AttachMenu(PopupMenu menu) override;
+  void CreateMenus(const std::vector<MenuItemInfo>& items) override;
+  void AttachMenu(PopupMenu menu) override { attachedMenu_ = menu; }
   void SetMenuChecked(MenuItem item, bool checked) override;
+  void SetMenuEnabled(MenuItem item, bool enabled) override;
+  void SetMenuCaption(MenuItem item, const std::string& caption) override;
+  void SetSlotItem(SlotList list, int slot, const std::string& caption, bool enabled) override;
+  void SetSlotChecked(SlotList list, int slot, bool checked) override;
+  void PopupMenuAt(PopupMenu menu, Point clientPoint) override;
   void ShowWindow(HostWindow window, bool visible) override;
   void ShowDebugWindow(bool visible) override;
   void ShowError(const std::string& text) override;
   void ShowModal(TQueryForm& form) override;
+  void ShowModal(TCommentForm& form) override;
   std::string MountTable() override;
   void CloseMainWindow() override;
   bool OpenAudio(AudioSource& source) override { return audio_.OpenAudio(source); }
@@ -87,12 +98,21 @@ class QtHost : public Host {
   void PointerMoved(QPoint global) { pointer_ = global; }
   void PointerLeft();
   TForm1& Engine() { return *engine_; }
+  // A right click on the main window: the attached menu, if any, at `global`.
+  void OpenAttachedMenu(QPoint global);
   bool ClosingBySignal() const { return closingBySignal_; }
 
  private:
   void UpdateTimer();
   void TraceDraw(int y, Rect srcRect);
   void FrameTimerFired();
+  // Runs a modal menu or dialog: no tick starts while it is up, as none
+  // did under the menus and dialogs the game was made for.
+  template <typename Fn>
+  void RunModal(Fn&& fn);
+  QMenu* MenuOf(PopupMenu menu);
+  // Pops a menu up at `global` and runs the handler of the item chosen.
+  void ExecMenu(QMenu* menu, QPoint global);
 
   // Before the engine: the engine closes the device as it goes.
   SdlAudioDevice audio_;
@@ -102,7 +122,12 @@ class QtHost : public Host {
   std::unique_ptr<TDebugWindow> debugWindow_;
   std::unique_ptr<TConfigForm> configForm_;
   std::unique_ptr<QueryFormView> queryForm_;
-  std::unique_ptr<TCommentForm> commentForm_;
+  std::unique_ptr<CommentFormView> commentForm_;
+  std::unique_ptr<QMenu> gameMenu_, titleLoadMenu_;
+  std::map<MenuItem, QAction*> menuActions_;
+  std::map<std::pair<SlotList, int>, QAction*> slotActions_;
+  PopupMenu attachedMenu_ = PopupMenu::None;
+  int modalDepth_ = 0;
   QImage floatFrame_;
   // What each window shows, in the engine's pixel format (black at first,
   // like the pictures).

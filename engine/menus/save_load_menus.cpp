@@ -1,0 +1,155 @@
+#include "menus/save_load_menus.h"
+
+#include "core/engine_graphics.h"
+#include "core/formats/archive_format.h"
+
+namespace torvane {
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The comment's units up to the first zero unit, as UTF-8. A file may hold
+// any units: half a surrogate pair shows as U+FFFD.
+std::string CommentText(const uint16_t (&comment)[kCommentUnits]) {
+  std::string out;
+  for (int i = 0; i < kCommentUnits && comment[i] != 0; ++i) {
+    const char32_t u = comment[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < kCommentUnits && comment[i + 1] >= 0xDC00 &&
+        comment[i + 1] <= 0xDFFF) {
+      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (comment[i + 1] - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      AppendUtf8(out, 0xFFFD);
+    } else {
+      AppendUtf8(out, u);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string SaveLoadMenus::SlotCaption(const std::string& timeText,
+                                       const GameStateRecord& preview) {
+  if (preview.SlotUsed == 0) return kEmptySlotCaption;
+  return timeText + "　" + CommentText(preview.SaveComment);
+}
+
+bool SaveLoadMenus::Report(const IoStatus& status) {
+  if (status.ok()) return true;
+  t_.dialogs.ShowError(status.Text());
+  return false;
+}
+
+void SaveLoadMenus::BuildSlotList(SlotList list) {
+  SlotFiles& files = t_.slotFiles;
+  const GameStateRecord& preview = t_.records.PreviewState;
+  const bool loadList = list != SlotList::pm1Save;
+  int32_t best = 0;
+  int bestSlot = 0;
+  for (int n = 1; n <= kSlotItemCount; ++n) {
+    // A missing file is made again from the game as it is now.
+    if (!files.CheckSaveFile(n) && !Report(files.CreateSaveFile(n))) return;
+    // A failed read leaves this item and the later ones as they were.
+    if (!Report(files.ReadSaveFileW(n))) return;
+    const std::string caption = SlotCaption(files.GetSaveFileTime(n), preview);
+    const bool enabled = !loadList || preview.SlotUsed != 0;
+    t_.menus.SetSlotItem(list, n, caption, enabled);
+    t_.menus.SetSlotChecked(list, n, false);
+    // Ties keep the lower slot.
+    if (files.SlotFileAge[n] > best) {
+      best = files.SlotFileAge[n];
+      bestSlot = n;
+    }
+  }
+  // The slot written last, as far as this run has seen.
+  if (bestSlot > 0 && best > 0) t_.menus.SetSlotChecked(list, bestSlot, true);
+}
+
+void SaveLoadMenus::pm1Save1Click(int tag) {
+  SlotFiles& files = t_.slotFiles;
+  if (!files.CheckSaveFile(tag) && !Report(files.CreateSaveFile(tag))) return;
+  if (!Report(files.ReadSaveFileW(tag))) return;
+  InputComment();
+  if (t_.commentForm.QueryResult == 0 || t_.run.Closed) return;
+
+  GameStateRecord& game = t_.records.GameState;
+  game.SlotUsed = 1;
+  // The effects that loop now are the ones a load starts again: the effect
+  // channels keep their last call in GameVar 31..34.
+  game.Se1No = t_.records.GameVar(31);
+  game.Se1Loop = t_.records.GameVar(32) == 1 ? 1 : 0;
+  game.Se2No = t_.records.GameVar(33);
+  game.Se2Loop = t_.records.GameVar(34) == 1 ? 1 : 0;
+  Report(files.CreateSaveFile(tag));
+}
+
+void SaveLoadMenus::InputComment() {
+  t_.commentForm.Open(t_.records.PreviewState.SaveComment);
+  t_.dialogs.ShowModal(t_.commentForm);
+}
+
+void SaveLoadMenus::pm1Load1Click(int tag) {
+  t_.log.ClearMsgLog();
+  GameStateRecord& game = t_.records.GameState;
+  const GameStateRecord before = game;
+  if (!Report(t_.slotFiles.ReadSaveFile(tag))) return;
+
+  // A position the interpreter could not step back from, or a script the
+  // archive cannot hold, would run the engine off its buffers: such a slot
+  // is refused and the game goes on as it was.
+  const int32_t script = t_.records.CurScript();
+  const int32_t pos = t_.records.ScriptPos();
+  std::string fault;
+  if (script < 0 || script >= kArchiveEntries) {
+    fault =
+        "script " + std::to_string(script) + " outside 0.." + std::to_string(kArchiveEntries - 1);
+  } else if (pos < -1 || pos >= kMaxScriptRecords) {
+    fault = "script position " + std::to_string(pos) + " outside -1.." +
+            std::to_string(kMaxScriptRecords - 1);
+  }
+  if (!fault.empty()) {
+    game = before;
+    t_.dialogs.ShowError(SlotFiles::SlotFileName(tag) + ": " + fault);
+    return;
+  }
+
+  // The interpreter steps forward first: it lands on the saved instruction.
+  t_.records.ScriptPos() = pos - 1;
+  // No menu during the fade that follows.
+  t_.menus.AttachMenu(PopupMenu::None);
+  t_.run.EngineState = state::kRestoreGame;
+}
+
+void SaveLoadMenus::RestoreGame() {
+  const GameStateRecord& game = t_.records.GameState;
+  t_.run.InGame = 1;
+  t_.layers.RestoreGraphic();
+  t_.sound.PlayBGM(game.BgmNo, game.BgmLoop, 1);
+  // A script that fails to load shows its box; the restore goes on.
+  if (t_.records.CurScript() != 0) t_.script.ReadScript(t_.records.CurScript());
+  if (game.Se1Loop != 0) t_.sound.PlaySE(1, game.Se1No, 1);
+  if (game.Se2Loop != 0) t_.sound.PlaySE(2, game.Se2No, 1);
+  t_.layers.ReadGraphic(kPartsSheet, kPartsSheetGraphic);
+  t_.transition.StartTransition(kRestoreFadeMs, state::kTaskScript);
+  t_.resetFloatWindow();
+}
+
+}  // namespace torvane

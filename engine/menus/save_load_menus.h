@@ -1,0 +1,71 @@
+// SaveLoadMenus: the slot lists of the save and load menus, saving with a
+// comment, loading, and RestoreGame, which rebuilds the game a load read.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/comment_form.h"
+#include "core/dialog_host.h"
+#include "core/menu_host.h"
+#include "core/records.h"
+#include "core/run_state.h"
+#include "graphics/layers.h"
+#include "graphics/transition.h"
+#include "messages/message_log.h"
+#include "persistence/slot_files.h"
+#include "script/script_runner.h"
+#include "sound/sound.h"
+
+namespace torvane {
+
+constexpr int32_t kRestoreFadeMs = 1000;
+
+struct SaveLoadTargets {
+  Records& records;
+  RunState& run;
+  SlotFiles& slotFiles;
+  Layers& layers;
+  Transition& transition;
+  Sound& sound;
+  MessageLog& log;
+  ScriptRunner& script;
+  TCommentForm& commentForm;
+  MenuHost& menus;
+  DialogHost& dialogs;
+  // Puts the floating message window back to its empty frame at its place.
+  std::function<void()> resetFloatWindow;
+};
+
+class SaveLoadMenus {
+ public:
+  explicit SaveLoadMenus(const SaveLoadTargets& targets) : t_(targets) {}
+
+  // The caption of a slot item: the slot file's time, an ideographic space
+  // and the comment of PreviewState; or kEmptySlotCaption for an empty slot.
+  static std::string SlotCaption(const std::string& timeText, const GameStateRecord& preview);
+
+  // Fill a slot list from the files as the menu opens.
+  void pm1SaveClick() { BuildSlotList(SlotList::pm1Save); }
+  void pm1LoadClick() { BuildSlotList(SlotList::pm1Load); }
+  void PopupMenu2Popup() { BuildSlotList(SlotList::pm2Load); }
+
+  // Saves the game into slot `tag` once the comment dialog says "セーブ".
+  void pm1Save1Click(int tag);
+  // Fills and shows the comment dialog; its answer is in QueryResult.
+  void InputComment();
+  // Reads slot `tag` into the game; RestoreGame rebuilds it next.
+  void pm1Load1Click(int tag);
+  // State 999: layers, music, script and effects of the game just read, and
+  // the fade into it.
+  void RestoreGame();
+
+ private:
+  void BuildSlotList(SlotList list);
+  // Shows the error box and returns false when `status` is not Ok.
+  bool Report(const IoStatus& status);
+
+  SaveLoadTargets t_;
+};
+
+}  // namespace torvane

@@ -1,0 +1,116 @@
+#include "menus/title_menu.h"
+
+#include "core/engine_graphics.h"
+#include "core/formats/archive_format.h"
+#include "core/layout.h"
+
+namespace torvane {
+
+int TitleMenu::FindTitleButton(Point p) {
+  for (int i = 0; i < layout::kTitleButtonCount; ++i) {
+    const Rect& r = layout::kTitleButtons[i];
+    if (p.X >= r.Left && p.X < r.Left + r.Width && p.Y >= r.Top && p.Y < r.Top + r.Height) {
+      return i + 1;
+    }
+  }
+  return kNoTitleButton;
+}
+
+void TitleMenu::DispTitleMenu() {
+  t_.log.ClearMsgLog();
+  t_.sound.PlayBGM(kTitleBgm, 1, 0);
+  t_.layers.ReadGraphic(kBackgroundLayer, kTitleGraphic);
+  t_.layers.ClearBitmap(kChara1Layer);
+  t_.layers.ClearBitmap(kChara2Layer);
+  t_.layers.ReadGraphic(kPartsSheet, kTitlePartsGraphic);
+  t_.layers.CreateCompBmp();
+  t_.transition.StartTransition(kTitleFadeMs, state::kWaitTitleMenu);
+}
+
+void TitleMenu::WaitTitleMenu() {
+  Surfaces& s = t_.surfaces;
+  RunState& run = t_.run;
+  InputState& input = t_.input;
+  // A right click does nothing on the title.
+  t_.menus.AttachMenu(PopupMenu::None);
+  t_.records.GameState.FrontEndFlag = 1;
+  run.SkipActive = 0;
+  run.ReadSkipMode = 0;
+
+  // The scene without last tick's highlight, then this tick's.
+  CopyRect(s.ScreenBmp, 0, 0, s.CompBmp, layout::kScreen);
+  const int button = FindTitleButton(input.CursorMain);
+  if (button != kNoTitleButton) {
+    const Rect& r = layout::kTitleButtons[button - 1];
+    CopyRect(s.ScreenBmp, r.Left, r.Top, s.PartsBmp, r);
+  }
+
+  // Return counts only over a button: the title is a mouse menu.
+  if (input.ReturnKey) {
+    switch (button) {
+      case kNewGameButton:
+        NewGame();
+        break;
+      case kLoadButton:
+        // PopupMenu2 is attached only while it is up; choosing a slot loads
+        // it, choosing nothing leaves the title waiting.
+        t_.menus.AttachMenu(PopupMenu::TitleLoad);
+        t_.menus.PopupMenuAt(PopupMenu::TitleLoad, layout::kTitleLoadMenu);
+        t_.menus.AttachMenu(PopupMenu::None);
+        break;
+      case kCgAlbumButton:
+        run.AlbumPage = 1;
+        run.EngineState = state::kDispCgAlbum;
+        break;
+      case kSceneAlbumButton:
+        run.AlbumPage = 1;
+        run.EngineState = state::kDispSceneAlbum;
+        break;
+      case kMusicAlbumButton:
+        run.EngineState = state::kDispMusicAlbum;
+        break;
+      case kQuitButton:
+        // The close asks "ゲームを終了しますか？" first.
+        t_.windows.CloseMainWindow();
+        break;
+      default:
+        break;
+    }
+  }
+
+  if (run.Closed) return;
+  t_.windows.Draw(HostWindow::Main, 0, 0, s.ScreenBmp.View(), layout::kScreen);
+  input.ReturnKey = 0;
+  input.ClickPending = 0;
+}
+
+void TitleMenu::NewGame() {
+  t_.run.InGame = 1;
+  t_.layers.ReadGraphic(kPartsSheet, kPartsSheetGraphic);
+  // The interpreter goes on after the title-menu instruction.
+  t_.run.EngineState = state::kTaskScript;
+  t_.sound.PlayBGM(0, 0, 0);
+  t_.resetFloatWindow();
+  t_.menus.SetMenuEnabled(MenuItem::pm1Save, true);
+  t_.menus.SetMenuEnabled(MenuItem::pm1Load, true);
+}
+
+void TitleMenu::N11Click() {
+  TQueryForm& query = t_.queryForm;
+  query.Open("タイトルに戻りますか？", true);
+  t_.dialogs.ShowModal(query);
+  if (query.QueryResult == 0 || t_.run.Closed) return;
+
+  t_.menus.AttachMenu(PopupMenu::None);
+  // A script 1 that cannot be loaded leaves the game where it was: the
+  // label would be looked up in whatever script is loaded.
+  if (t_.script.ReadScript(1) != ScriptRunner::ScriptLoad::Loaded) return;
+  const LabelName title = EncodeLabel("TITLE");
+  t_.records.ScriptPos() = static_cast<int16_t>(t_.script.GetLabelAddr(title.C, title.D));
+  t_.run.EngineState = state::kTaskScript;
+  // Music, effects and voice all fall silent at once.
+  t_.sound.PlayBGM(0, 0, 0);
+  t_.sound.StopAll();
+}
+
+}  // namespace torvane

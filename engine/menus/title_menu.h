@@ -1,0 +1,80 @@
+// TitleMenu: the screen between games, six buttons over the title picture,
+// and the way back to it from a game.
+#pragma once
+
+#include <functional>
+
+#include "core/dialog_host.h"
+#include "core/input_state.h"
+#include "core/menu_host.h"
+#include "core/query_form.h"
+#include "core/records.h"
+#include "core/run_state.h"
+#include "core/window_system.h"
+#include "graphics/layers.h"
+#include "graphics/surfaces.h"
+#include "graphics/transition.h"
+#include "messages/message_log.h"
+#include "script/script_runner.h"
+#include "sound/sound.h"
+
+namespace torvane {
+
+// The title's buttons, numbered from the top; 0 is none.
+enum TitleButton : int {
+  kNoTitleButton = 0,
+  kNewGameButton = 1,
+  kLoadButton = 2,
+  kCgAlbumButton = 3,
+  kSceneAlbumButton = 4,
+  kMusicAlbumButton = 5,
+  kQuitButton = 6,
+};
+
+// The title's pictures and music.
+constexpr int kTitleGraphic = 21;
+constexpr int kTitlePartsGraphic = 22;
+constexpr int kTitleBgm = 1;
+constexpr int32_t kTitleFadeMs = 500;
+
+struct TitleMenuTargets {
+  Records& records;
+  RunState& run;
+  InputState& input;
+  Surfaces& surfaces;
+  Layers& layers;
+  Transition& transition;
+  Sound& sound;
+  MessageLog& log;
+  ScriptRunner& script;
+  TQueryForm& queryForm;
+  WindowSystem& windows;
+  MenuHost& menus;
+  DialogHost& dialogs;
+  // Puts the floating message window back to its empty frame at its place.
+  std::function<void()> resetFloatWindow;
+};
+
+class TitleMenu {
+ public:
+  explicit TitleMenu(const TitleMenuTargets& targets) : t_(targets) {}
+
+  // The button under a client point of the main window.
+  static int FindTitleButton(Point p);
+
+  // State 0x700101: builds the title screen and fades into it.
+  void DispTitleMenu();
+  // State 0x700102: highlights the button under the pointer and acts on a
+  // click.
+  void WaitTitleMenu();
+  // "タイトルへ戻る": after the question, back to script 1 at TITLE in
+  // silence.
+  void N11Click();
+
+ private:
+  void NewGame();
+
+  TitleMenuTargets t_;
+};
+
+}  // namespace torvane

@@ -1,0 +1,177 @@
+// The game menu: its items, what opening it refreshes, hiding the message
+// window, and when a right click can open it at all.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "unit/menus/menu_game.h"
+
+namespace torvane {
+namespace {
+
+class ContextMenuTest : public testing::MenuGame {};
+
+TEST_F(ContextMenuTest, ItemsInOrderWithTheirCaptionsAndKinds) {
+  Start();
+  if (HasFatalFailure()) return;
+  const struct {
+    MenuItem item;
+    const char* caption;  // "-": a separator
+    bool checkable;
+    SlotList slots;
+  } expected[] = {
+      {MenuItem::N2, "メッセージスキップ", false, SlotList::None},
+      {MenuItem::N3, "既読メッセージスキップ", false, SlotList::None},
+      {MenuItem::N4, "メッセージ自動進行", true, SlotList::None},
+      {MenuItem::N1, "メッセージウィンドウの消去", false, SlotList::None},
+      {MenuItem::N14, "メッセージウィンドウのフロート化", true, SlotList::None},
+      {MenuItem::N5, "-", false, SlotList::None},
+      {MenuItem::pm1Save, "ＳＡＶＥ", false, SlotList::pm1Save},
+      {MenuItem::pm1Load, "ＬＯＡＤ", false, SlotList::pm1Load},
+      {MenuItem::N8, "-", false, SlotList::None},
+      {MenuItem::N13, "フルスクリーン", true, SlotList::None},
+      {MenuItem::N9, "オプション", false, SlotList::None},
+      {MenuItem::N10, "-", false, SlotList::None},
+      {MenuItem::N11, "タイトルへ戻る", false, SlotList::None},
+      {MenuItem::N12, "終了", false, SlotList::None},
+  };
+  ASSERT_EQ(host.GameMenu.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    const MenuItemInfo& got = host.GameMenu[i];
+    EXPECT_EQ(got.Item, expected[i].item);
+    EXPECT_EQ(got.Separator ? std::string("-") : got.Caption, expected[i].caption);
+    EXPECT_EQ(got.Checkable, expected[i].checkable);
+    EXPECT_EQ(got.Slots, expected[i].slots);
+  }
+  // Made at start-up, and not attached until a page waits.
+  EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
+}
+
+TEST_F(ContextMenuTest, OpeningStopsAutoAdvanceAndRefreshesChecksAndCaption) {
+  Start();
+  if (HasFatalFailure()) return;
+  ToFirstPage();
+  if (HasFatalFailure()) return;
+  const struct {
+    uint8_t floatMode, fullScreen, msgWinVisible;
+    const char* n1Caption;
+  } cases[] = {
+      {0, 0, 1, "メッセージウィンドウの消去"},
+      {1, 0, 1, "メッセージウィンドウの消去"},
+      {0, 1, 0, "メッセージウィンドウの表示"},
+      {1, 1, 0, "メッセージウィンドウの表示"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int(c.floatMode) << int(c.fullScreen));
+    form->N4Click();
+    ASSERT_EQ(form->RunState().AutoMode, 1);
+    ASSERT_TRUE(host.MenuChecked[MenuItem::N4]);
+    form->Records().SystemState.FloatMode = c.floatMode;
+    form->Records().SystemState.FullScreen = c.fullScreen;
+    form->MessageWindow().MsgWinVisible = c.msgWinVisible;
+    form->PopupMenu1Popup();
+    EXPECT_EQ(form->RunState().AutoMode, 0);
+    EXPECT_FALSE(host.MenuChecked[MenuItem::N4]);
+    EXPECT_EQ(host.MenuChecked[MenuItem::N14], c.floatMode != 0);
+    EXPECT_EQ(host.MenuChecked[MenuItem::N13], c.fullScreen != 0);
+    EXPECT_EQ(host.MenuCaption[MenuItem::N1], c.n1Caption);
+  }
+  // Choosing auto-advance after opening always switches it on.
+  form->PopupMenu1Popup();
+  form->MenuClick(MenuItem::N4);
+  EXPECT_EQ(form->RunState().AutoMode, 1);
+}
+
+TEST_F(ContextMenuTest, HidingShowsTheSceneAndShowingBringsTheWindowBackNextTick) {
+  Start();
+  if (HasFatalFailure()) return;
+  ToFirstPage();
+  if (HasFatalFailure()) return;
+  const Surface& comp = form->Surfaces().CompBmp;
+  const auto mainStripIs = [&](const Surface& s, int sy) {
+    for (int y = 0; y < 120; ++y) {
+      if (std::memcmp(host.MainImage.Row(360 + y), s.Row(sy + y), 640 * 3) != 0) return false;
+    }
+    return true;
+  };
+  ASSERT_FALSE(mainStripIs(comp, 360));  // the window is up
+
+  form->MenuClick(MenuItem::N1);
+  EXPECT_EQ(form->MessageWindow().MsgWinVisible, 0);
+  EXPECT_TRUE(mainStripIs(comp, 360));
+  EXPECT_EQ(form->InputState().KeyGuard, 0);  // unlike Space, no guard
+  Tick();
+  EXPECT_TRUE(mainStripIs(comp, 360));
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+
+  form->PopupMenu1Popup();
+  EXPECT_EQ(host.MenuCaption[MenuItem::N1], "メッセージウィンドウの表示");
+  form->MenuClick(MenuItem::N1);
+  EXPECT_EQ(form->MessageWindow().MsgWinVisible, 1);
+  EXPECT_EQ(form->InputState().KeyGuard, 0);
+  Tick();
+  EXPECT_FALSE(mainStripIs(comp, 360));
+}
+
+TEST_F(ContextMenuTest, AttachedOnlyWhileAPageOrChoiceWaits) {
+  Start(
+      "label TITLE\n  title\n  bg 100\n  update 1 1\n  msg \"はい。\"\n"
+      "  select \"一\" \"二\"\n  msg \"終わり。\"\n  halt\n");
+  if (HasFatalFailure()) return;
+  // Title: its wait never attaches anything.
+  ToTitle();
+  if (HasFatalFailure()) return;
+  host.AttachedMenu = PopupMenu::Game;
+  Tick();
+  EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
+  host.CursorMain = {550, 230};
+  Click();
+  std::map<int32_t, std::set<PopupMenu>> seen;
+  for (int i = 0; i < 400 && form->RunState().EngineState != state::kHalt; ++i) {
+    const int32_t before = form->RunState().EngineState;
+    Tick();
+    seen[before].insert(host.AttachedMenu);
+    if (form->RunState().EngineState == state::kWaitSelect) {
+      host.CursorMain = {100, 360 + 10 + 12};
+    }
+    if (before == state::kWaitMessage || before == state::kWaitSelect) Click();
+  }
+  ASSERT_EQ(form->RunState().EngineState, state::kHalt);
+  for (int32_t s : {state::kDispEffect, state::kDispMessage, state::kDispSelect}) {
+    SCOPED_TRACE(s);
+    ASSERT_TRUE(seen.count(s));
+    EXPECT_EQ(seen[s], std::set<PopupMenu>{PopupMenu::None});
+  }
+  // The tick that advances detaches again; the others leave it attached.
+  EXPECT_TRUE(seen[state::kWaitMessage].count(PopupMenu::Game));
+  EXPECT_TRUE(seen[state::kWaitSelect].count(PopupMenu::Game));
+  EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
+}
+
+TEST_F(ContextMenuTest, SaveAndLoadAreGreyedOutDuringASceneReplay) {
+  Start();
+  if (HasFatalFailure()) return;
+  ToFirstPage();
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(host.MenuEnabled[MenuItem::pm1Save]);
+  EXPECT_TRUE(host.MenuEnabled[MenuItem::pm1Load]);
+  form->RunState().SceneReplay = 1;
+  Tick();
+  EXPECT_FALSE(host.MenuEnabled[MenuItem::pm1Save]);
+  EXPECT_FALSE(host.MenuEnabled[MenuItem::pm1Load]);
+  EXPECT_EQ(host.AttachedMenu, PopupMenu::Game);
+}
+
+TEST_F(ContextMenuTest, QuitItemAsksTheMainWindowToClose) {
+  Start();
+  if (HasFatalFailure()) return;
+  ToFirstPage();
+  if (HasFatalFailure()) return;
+  form->MenuClick(MenuItem::N12);
+  EXPECT_EQ(host.CloseRequests, 1);
+}
+
+}  // namespace
+}  // namespace torvane

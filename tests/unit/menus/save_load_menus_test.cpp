@@ -1,0 +1,375 @@
+// The save and load menus: the slot lists, saving with a comment, loading
+// and the restore that follows, and slot files that cannot be loaded.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <ctime>
+
+#include "support/save_files.h"
+#include "unit/menus/menu_game.h"
+
+namespace torvane {
+namespace {
+
+using testing::BlankSlotBytes;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+// A used slot's bytes with a comment.
+std::vector<uint8_t> UsedSlotBytes(const std::u16string& comment) {
+  std::vector<uint8_t> bytes = BlankSlotBytes();
+  bytes[0] = 1;
+  for (size_t i = 0; i < comment.size() && i < 13; ++i) {
+    bytes[1350 + 2 * i] = static_cast<uint8_t>(comment[i]);
+    bytes[1351 + 2 * i] = static_cast<uint8_t>(comment[i] >> 8);
+  }
+  return bytes;
+}
+
+// Sets a file's last write to a local date and time.
+void SetWriteTime(const std::filesystem::path& path, int year, int month, int day, int hour,
+                  int minute) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_isdst = -1;
+  const timespec times[2] = {{std::mktime(&t), 0}, {std::mktime(&t), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::u16string StoredComment(const std::vector<uint8_t>& bytes) {
+  std::u16string s;
+  for (int i = 0; i < 13; ++i)
+    s += static_cast<char16_t>(bytes[1350 + 2 * i] | bytes[1351 + 2 * i] << 8);
+  return s;
+}
+
+class SaveLoadTest : public testing::MenuGame {
+ protected:
+  std::filesystem::path Slot(int n) const { return game / SlotFiles::SlotFileName(n); }
+  const testing::TestHost::SlotItemState& Item(SlotList list, int n) {
+    return host.SlotItems[{list, n}];
+  }
+};
+
+TEST_F(SaveLoadTest, SlotListsShowTimeAndCommentAndMarkTheNewest) {
+  Start();
+  if (HasFatalFailure()) return;
+  WriteFileBytes(Slot(2), UsedSlotBytes(u"海辺にて"));
+  WriteFileBytes(Slot(5), UsedSlotBytes(u"A&B 夕方"));
+  SetWriteTime(Slot(2), 2024, 7, 15, 9, 5);
+  SetWriteTime(Slot(5), 2025, 1, 2, 23, 59);
+
+  form->pm1SaveClick();
+  form->pm1LoadClick();
+  form->PopupMenu2Popup();
+  for (SlotList list : {SlotList::pm1Save, SlotList::pm1Load, SlotList::pm2Load}) {
+    SCOPED_TRACE(static_cast<int>(list));
+    const bool loadList = list != SlotList::pm1Save;
+    for (int n = 1; n <= 30; ++n) {
+      SCOPED_TRACE(n);
+      const auto& item = Item(list, n);
+      if (n == 2) {
+        EXPECT_EQ(item.Caption, "2024/07/15 09:05　海辺にて");
+      } else if (n == 5) {
+        EXPECT_EQ(item.Caption, "2025/01/02 23:59　A&B 夕方");
+      } else {
+        EXPECT_EQ(item.Caption, "- セーブされていません -");
+      }
+      EXPECT_EQ(item.Checked, n == 5);
+      EXPECT_EQ(item.Enabled, !loadList || n == 2 || n == 5);
+    }
+  }
+
+  // Slot 2 written last now: the mark moves, and only one item carries it.
+  SetWriteTime(Slot(2), 2025, 6, 1, 0, 0);
+  form->pm1LoadClick();
+  EXPECT_TRUE(Item(SlotList::pm1Load, 2).Checked);
+  EXPECT_FALSE(Item(SlotList::pm1Load, 5).Checked);
+}
+
+TEST_F(SaveLoadTest, EqualStampsMarkTheLowerSlotAndNoUsedSlotMarksNone) {
+  Start();
+  if (HasFatalFailure()) return;
+  form->pm1LoadClick();
+  for (int n = 1; n <= 30; ++n) EXPECT_FALSE(Item(SlotList::pm1Load, n).Checked) << n;
+
+  WriteFileBytes(Slot(7), UsedSlotBytes(u"七"));
+  WriteFileBytes(Slot(3), UsedSlotBytes(u"三"));
+  SetWriteTime(Slot(3), 2024, 5, 5, 12, 0);
+  SetWriteTime(Slot(7), 2024, 5, 5, 12, 0);
+  form->pm1LoadClick();
+  EXPECT_TRUE(Item(SlotList::pm1Load, 3).Checked);
+  EXPECT_FALSE(Item(SlotList::pm1Load, 7).Checked);
+}
+
+TEST_F(SaveLoadTest, MissingSlotFileIsMadeAgainFromTheLiveGame) {
+  Start();
+  if (HasFatalFailure()) return;
+  ToFirstPage();
+  if (HasFatalFailure()) return;
+  host.CommentAnswers = {u"いま"};
+  form->pm1Save1Click(1);
+  std::filesystem::remove(Slot(9));
+  form->pm1SaveClick();
+  ASSERT_TRUE(std::filesystem::exists(Slot(9)));
+  const std::vector<uint8_t> bytes = ReadFileBytes(Slot(9));
+  ASSERT_EQ(bytes.size(), 1376u);
+  EXPECT_EQ(std::memcmp(bytes.data(), &form->Records().GameState, 1376), 0);
+  // A save happened earlier, so it shows as a used slot with that comment.
+  EXPECT_NE(Item(SlotList::pm1Save, 9).Caption.find("　いま"), std::string::npos);
+}
+
+TEST_F(SaveLoadTest, CommentIsCutToItsFieldAndShownInTheList) {
+  const struct {
+    const char* name;
+    std::u16string typed;
+    std::u16string stored;  // 13 units, zero-padded
+    const char* shown;      // after the time and the ideographic space
+  } cases[] = {
+      {"24 half-width", u"ABCDEFGHIJKLMNOPQRSTUVWX", u"ABCDEFGHIJKLM", "ABCDEFGHIJKLM"},
+      {"30 typed, 24 kept", u"123456789012345678901234567890", u"1234567890123", "1234567890123"},
+      {"12 full-width", u"十二文字の全角コメント。", u"十二文字の全角コメント。",
+       "十二文字の全角コメント。"},
+      {"empty", u"", u"", ""},
+      {"pair across the end", u"123456789012\U0001F600", u"123456789012", "123456789012"},
+  };
+  Start();
+  if (HasFatalFailure()) return;
+  ToFirstPage();
+  if (HasFatalFailure()) return;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.CommentAnswers = {c.typed};
+    form->pm1Save1Click(6);
+    std::u16string expected = c.stored;
+    expected.resize(13, u'\0');
+    const std::vector<uint8_t> bytes = ReadFileBytes(Slot(6));
+    EXPECT_EQ(StoredComment(bytes), expected);
+    EXPECT_EQ(bytes[0], 1);
+    form->pm1SaveClick();
+    const std::string caption = Item(SlotList::pm1Save, 6).Caption;
+    ASSERT_GE(caption.size(), 16u + 3u);
+    EXPECT_EQ(caption.substr(16), std::string("　") + c.shown);
+  }
+}
+
+TEST_F(SaveLoadTest, SavingShowsTheOldCommentAndCancelLeavesTheFileAlone) {
+  Start();
+  if (HasFatalFailure()) return;
+  ToFirstPage();
+  if (HasFatalFailure()) return;
+  std::vector<uint8_t> old = UsedSlotBytes(u"前のコメント");
+  old[2] = 42;
+  WriteFileBytes(Slot(4), old);
+  const GameStateRecord live = form->Records().GameState;
+
+  form->pm1Save1Click(4);  // no answer: "中止"
+  ASSERT_EQ(host.CommentsShown.size(), 1u);
+  EXPECT_EQ(host.CommentsShown[0], u"前のコメント");
+  EXPECT_EQ(ReadFileBytes(Slot(4)), old);
+  EXPECT_EQ(std::memcmp(&live, &form->Records().GameState, sizeof live), 0);
+
+  // A slot the engine made empty shows an empty box.
+  form->pm1Save1Click(8);
+  ASSERT_EQ(host.CommentsShown.size(), 2u);
+  EXPECT_EQ(host.CommentsShown[1], u"");
+  EXPECT_EQ(ReadFileBytes(Slot(8)), BlankSlotBytes());
+}
+
+TEST_F(SaveLoadTest, SavingIntoAReadOnlySlotReportsAndAsksNothing) {
+  Start();
+  if (HasFatalFailure()) return;
+  ToFirstPage();
+  if (HasFatalFailure()) return;
+  const std::vector<uint8_t> old = UsedSlotBytes(u"守られた");
+  WriteFileBytes(Slot(10), old);
+  ::chmod(Slot(10).c_str(), 0444);
+  host.CommentAnswers = {u"上書き"};
+  form->pm1Save1Click(10);
+  ::chmod(Slot(10).c_str(), 0644);
+  ASSERT_EQ(host.Errors.size(), 1u);
+  EXPECT_EQ(host.Errors[0], "ファイルへのアクセスが拒否されました");
+  EXPECT_TRUE(host.CommentsShown.empty());
+  EXPECT_EQ(ReadFileBytes(Slot(10)), old);
+  EXPECT_EQ(form->Records().GameState.SlotUsed, 0);
+}
+
+TEST_F(SaveLoadTest, SaveWritesTheLiveGameWithTheLoopingEffects) {
+  Start();
+  if (HasFatalFailure()) return;
+  ToFirstPage();
+  if (HasFatalFailure()) return;
+  Records& rec = form->Records();
+  rec.SetGameVar(31, 4);  // channel 1: effect 4, looped
+  rec.SetGameVar(32, 1);
+  rec.SetGameVar(33, 9);  // channel 2: effect 9, once
+  rec.SetGameVar(34, 2);
+  host.CommentAnswers = {u"効果音"};
+  form->pm1Save1Click(3);
+  const std::vector<uint8_t> bytes = ReadFileBytes(Slot(3));
+  ASSERT_EQ(bytes.size(), 1376u);
+  EXPECT_EQ(std::memcmp(bytes.data(), &rec.GameState, 1376), 0);
+  EXPECT_EQ(bytes[0], 1);
+  EXPECT_EQ(bytes[1332], 4);  // Se1No
+  EXPECT_EQ(bytes[1337], 1);  // Se1Loop
+  EXPECT_EQ(bytes[1340], 9);  // Se2No
+  EXPECT_EQ(bytes[1345], 0);  // Se2Loop: it played once
+  // The game goes on where it was.
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+}
+
+TEST_F(SaveLoadTest, LoadRestoresLayersMusicAndShowsTheSavedPageAgain) {
+  Start();
+  if (HasFatalFailure()) return;
+  ToFirstPage();
+  if (HasFatalFailure()) return;
+  Click();
+  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+  Tick();
+  const int32_t savedPos = form->Records().ScriptPos();
+  const Surface savedScene = form->Surfaces().CompBmp;
+  const Surface savedPage = form->Surfaces().MsgBmp;
+  const int32_t savedMsg = form->Records().GameState.CurMsgNo;
+  host.CommentAnswers = {u"二ページ目"};
+  form->pm1Save1Click(4);
+  const std::vector<uint8_t> savedFile = ReadFileBytes(Slot(4));
+
+  // On to the third page, over another scene.
+  Click();
+  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+  Tick();
+  ASSERT_EQ(form->Records().GameState.BgNo, 101);
+  ASSERT_NE(form->Records().GameState.CurMsgNo, savedMsg);
+
+  form->pm1Load1Click(4);
+  EXPECT_EQ(form->RunState().EngineState, state::kRestoreGame);
+  EXPECT_EQ(form->Records().ScriptPos(), savedPos - 1);
+  EXPECT_EQ(form->MessageLog().LogEntry(1), 0);
+  EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
+  Tick();
+  EXPECT_EQ(form->RunState().EngineState, state::kDispEffect);
+  EXPECT_EQ(form->RunState().NextState, state::kTaskScript);
+  EXPECT_EQ(form->Transition().FxDuration, 1000);
+  EXPECT_EQ(form->RunState().InGame, 1);
+  EXPECT_EQ(form->Records().GameState.BgNo, 100);
+  EXPECT_EQ(form->Records().GameState.Chara1No, 200);
+  EXPECT_TRUE(
+      form->Surfaces().CompBmp.ByteSize() == savedScene.ByteSize() &&
+      std::memcmp(form->Surfaces().CompBmp.Data(), savedScene.Data(), savedScene.ByteSize()) == 0);
+  EXPECT_EQ(form->Surfaces().PartsBmp.Row(0)[0], 0x10);
+  EXPECT_EQ(form->Records().GameState.BgmNo, 3);
+  EXPECT_EQ(form->Records().GameState.BgmOn, 1);
+
+  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+  EXPECT_EQ(form->Records().ScriptPos(), savedPos);
+  EXPECT_EQ(form->Records().GameState.CurMsgNo, savedMsg);
+  EXPECT_EQ(std::memcmp(form->Surfaces().MsgBmp.Data(), savedPage.Data(), savedPage.ByteSize()), 0);
+  // Loading writes nothing: the list shows the slot as it was saved.
+  EXPECT_EQ(ReadFileBytes(Slot(4)), savedFile);
+  form->pm1SaveClick();
+  EXPECT_NE(Item(SlotList::pm1Save, 4).Caption.find("　二ページ目"), std::string::npos);
+}
+
+TEST_F(SaveLoadTest, LoopedEffectRestartsAfterLoad) {
+  Start();
+  if (HasFatalFailure()) return;
+  ToFirstPage();
+  if (HasFatalFailure()) return;
+  host.CommentAnswers = {u"x"};
+  form->pm1Save1Click(1);
+  std::vector<uint8_t> bytes = ReadFileBytes(Slot(1));
+  bytes[1332] = 4;  // Se1No
+  bytes[1337] = 1;  // Se1Loop
+  bytes[1340] = 6;  // Se2No, not looped
+  for (int v = 31; v <= 34; ++v) bytes[2 * v] = bytes[2 * v + 1] = 0;
+  WriteFileBytes(Slot(1), bytes);
+  form->pm1Load1Click(1);
+  Tick();
+  EXPECT_EQ(form->Records().GameVar(31), 4);
+  EXPECT_EQ(form->Records().GameVar(32), 1);
+  EXPECT_EQ(form->Records().GameVar(33), 0);
+  EXPECT_EQ(form->Records().GameVar(34), 0);
+}
+
+TEST_F(SaveLoadTest, TitleLoadMenuLoadsTheChosenSlot) {
+  Start();
+  if (HasFatalFailure()) return;
+  ToFirstPage();
+  if (HasFatalFailure()) return;
+  host.CommentAnswers = {u"タイトルから"};
+  form->pm1Save1Click(12);
+  const int32_t savedPos = form->Records().ScriptPos();
+  host.QueryAnswers = {true};
+  form->N11Click();
+  ToTitle();
+  if (HasFatalFailure()) return;
+
+  host.MenuChoices.push_back([this] {
+    EXPECT_TRUE(Item(SlotList::pm2Load, 12).Enabled);
+    EXPECT_FALSE(Item(SlotList::pm2Load, 11).Enabled);
+    EXPECT_NE(Item(SlotList::pm2Load, 12).Caption.find("　タイトルから"), std::string::npos);
+    form->SlotClick(SlotList::pm2Load, 12);
+  });
+  host.CursorMain = {550, 260};
+  Click();
+  Tick();
+  ASSERT_EQ(host.Popups.size(), 1u);
+  EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
+  EXPECT_EQ(form->RunState().EngineState, state::kRestoreGame);
+  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+  EXPECT_EQ(form->Records().ScriptPos(), savedPos);
+  EXPECT_EQ(form->RunState().InGame, 1);
+}
+
+TEST_F(SaveLoadTest, SlotThatCannotBeLoadedLeavesTheGameAsItWas) {
+  const auto withInt = [](size_t offset, int32_t value) {
+    std::vector<uint8_t> b = UsedSlotBytes(u"壊れ");
+    std::memcpy(b.data() + offset, &value, 4);
+    return b;
+  };
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool readOnly;
+    const char* error;
+  } cases[] = {
+      {"short", std::vector<uint8_t>(1000, 1), false, "ファイルの末尾以降を読み込みました"},
+      {"read-only", UsedSlotBytes(u"読取専用"), true, "ファイルへのアクセスが拒否されました"},
+      {"script above the archive", withInt(1028, 5000), false,
+       "Save04.dat: script 5000 outside 0..2047"},
+      {"negative script", withInt(1028, -1), false, "Save04.dat: script -1 outside 0..2047"},
+      {"highest position", withInt(1032, INT32_MAX), false,
+       "Save04.dat: script position 2147483647 outside -1..19999"},
+      {"lowest position", withInt(1032, INT32_MIN), false,
+       "Save04.dat: script position -2147483648 outside -1..19999"},
+  };
+  Start();
+  if (HasFatalFailure()) return;
+  ToFirstPage();
+  if (HasFatalFailure()) return;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(Slot(4), c.bytes);
+    ::chmod(Slot(4).c_str(), c.readOnly ? 0444 : 0644);
+    host.Errors.clear();
+    const GameStateRecord before = form->Records().GameState;
+    form->pm1Load1Click(4);
+    ASSERT_EQ(host.Errors.size(), 1u);
+    EXPECT_EQ(host.Errors[0], c.error);
+    EXPECT_EQ(std::memcmp(&before, &form->Records().GameState, sizeof before), 0);
+    EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+    Tick(3);
+    EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+    EXPECT_TRUE(host.FrameTimer);
+  }
+  ::chmod(Slot(4).c_str(), 0644);
+}
+
+}  // namespace
+}  // namespace torvane

@@ -1,0 +1,212 @@
+// The title menu: its screen, the buttons under the pointer, what each does,
+// and the way back to it from a game.
+#include "menus/title_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "core/formats/archive_format.h"
+#include "unit/menus/menu_game.h"
+
+namespace torvane {
+namespace {
+
+using testing::PatternPicture;
+
+bool SameRect(const Surface& a, const Surface& b, Rect r) {
+  for (int y = r.Top; y < r.Top + r.Height; ++y) {
+    if (std::memcmp(a.Row(y) + r.Left * 3, b.Row(y) + r.Left * 3, r.Width * 3) != 0) return false;
+  }
+  return true;
+}
+
+class TitleMenuTest : public testing::MenuGame {
+ protected:
+  // The title waiting, with a scene and a parts sheet whose every byte
+  // differs, so a highlight in the wrong place shows.
+  void StartAtTitle() {
+    Start();
+    if (HasFatalFailure()) return;
+    ToTitle();
+    if (HasFatalFailure()) return;
+    form->Surfaces().CompBmp = PatternPicture(640, 480, 3);
+    form->Surfaces().PartsBmp = PatternPicture(640, 480, 4);
+  }
+};
+
+TEST_F(TitleMenuTest, TitleScreenFadesInWithItsPicturesAndMusic) {
+  Start();
+  if (HasFatalFailure()) return;
+  form->MessageLog().SetMsgLog(5);
+  ASSERT_GT(TickUntil(state::kDispTitleMenu), 0);
+  Tick();
+  EXPECT_EQ(form->RunState().EngineState, state::kDispEffect);
+  EXPECT_EQ(form->RunState().NextState, state::kWaitTitleMenu);
+  EXPECT_EQ(form->Transition().FxDuration, 500);
+  EXPECT_EQ(form->MessageLog().LogEntry(1), 0);
+  // Graphic 21 on the background, the light sheet 22 as parts.
+  EXPECT_EQ(form->Surfaces().CompBmp.Row(100)[100 * 3], 0x40);
+  EXPECT_EQ(form->Surfaces().PartsBmp.Row(0)[0], 0xE0);
+  EXPECT_EQ(form->Records().GameState.BgmNo, 1);
+  EXPECT_EQ(form->Records().GameState.BgmLoop, 1);
+  EXPECT_EQ(form->Records().GameState.BgmOn, 1);
+  ASSERT_GT(TickUntil(state::kWaitTitleMenu), 0);
+  EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
+}
+
+TEST_F(TitleMenuTest, ButtonUnderThePointerIsHighlightedFromThePartsSheet) {
+  StartAtTitle();
+  if (HasFatalFailure()) return;
+  const struct {
+    Point at;
+    int button;
+  } cases[] = {
+      {{484, 216}, 1}, {{623, 243}, 1}, {{483, 216}, 0}, {{624, 216}, 0}, {{500, 280}, 0},
+      {{550, 244}, 2}, {{550, 271}, 2}, {{550, 272}, 0}, {{550, 291}, 0}, {{550, 292}, 3},
+      {{550, 347}, 4}, {{550, 375}, 5}, {{550, 376}, 0}, {{550, 395}, 0}, {{550, 396}, 6},
+      {{623, 423}, 6}, {{550, 424}, 0}, {{100, 230}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "(" << c.at.X << ", " << c.at.Y << ")");
+    host.CursorMain = c.at;
+    Tick();
+    EXPECT_EQ(TitleMenu::FindTitleButton(c.at), c.button);
+    for (int b = 1; b <= 6; ++b) {
+      const Rect r = layout::kTitleButtons[b - 1];
+      const Surface& expected =
+          b == c.button ? form->Surfaces().PartsBmp : form->Surfaces().CompBmp;
+      EXPECT_TRUE(SameRect(host.MainImage, expected, r)) << "button " << b;
+    }
+    // Nothing outside the buttons is touched.
+    EXPECT_TRUE(SameRect(host.MainImage, form->Surfaces().CompBmp, Rect{0, 0, 484, 480}));
+    EXPECT_EQ(form->RunState().EngineState, state::kWaitTitleMenu);
+  }
+}
+
+TEST_F(TitleMenuTest, ClickOrReturnOffTheButtonsDoesNothing) {
+  StartAtTitle();
+  if (HasFatalFailure()) return;
+  form->RunState().SkipActive = 1;
+  host.CursorMain = {500, 280};
+  Click();
+  Tick();
+  host.HeldKeys.insert(HostKey::Return);
+  Tick(3);
+  host.HeldKeys.clear();
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitTitleMenu);
+  EXPECT_TRUE(host.Popups.empty());
+  EXPECT_EQ(host.CloseRequests, 0);
+  EXPECT_EQ(form->RunState().SkipActive, 0);
+  EXPECT_EQ(form->Records().GameState.FrontEndFlag, 1);
+  EXPECT_EQ(form->InputState().ReturnKey, 0);
+}
+
+TEST_F(TitleMenuTest, NewGameHandsOverSilentlyWithTheGamePartsSheet) {
+  StartAtTitle();
+  if (HasFatalFailure()) return;
+  host.MenuEnabled[MenuItem::pm1Save] = false;
+  host.MenuEnabled[MenuItem::pm1Load] = false;
+  host.CursorMain = {484, 216};
+  Click();
+  Tick();
+  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().InGame, 1);
+  EXPECT_EQ(form->Surfaces().PartsBmp.Row(0)[0], 0x10);  // graphic 10
+  EXPECT_TRUE(host.MenuEnabled[MenuItem::pm1Save]);
+  EXPECT_TRUE(host.MenuEnabled[MenuItem::pm1Load]);
+  EXPECT_FALSE(host.FloatVisible);
+  EXPECT_EQ(form->Records().GameState.BgmNo, 0);
+  EXPECT_EQ(form->Records().GameState.BgmOn, 0);
+  // The script goes on after the title instruction.
+  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+  EXPECT_EQ(form->Records().GameState.BgNo, 100);
+}
+
+TEST_F(TitleMenuTest, HeldReturnActsOnTheButtonUnderThePointer) {
+  const struct {
+    Point at;
+    int32_t state;
+    int32_t albumPage;  // 7: left as it was
+  } cases[] = {
+      {{550, 300}, state::kDispCgAlbum, 1},
+      {{550, 330}, state::kDispSceneAlbum, 1},
+      {{550, 360}, state::kDispMusicAlbum, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    host = testing::TestHost();
+    StartAtTitle();
+    if (HasFatalFailure()) return;
+    form->RunState().AlbumPage = 7;
+    host.CursorMain = c.at;
+    Press(HostKey::Return);
+    EXPECT_EQ(form->RunState().EngineState, c.state);
+    EXPECT_EQ(form->RunState().AlbumPage, c.albumPage);
+  }
+}
+
+TEST_F(TitleMenuTest, QuitAsksTheMainWindowToClose) {
+  StartAtTitle();
+  if (HasFatalFailure()) return;
+  host.CursorMain = {550, 410};
+  Click();
+  Tick();
+  EXPECT_EQ(host.CloseRequests, 1);
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitTitleMenu);
+}
+
+TEST_F(TitleMenuTest, LoadButtonPopsUpTheLoadMenuAndDismissingItKeepsWaiting) {
+  StartAtTitle();
+  if (HasFatalFailure()) return;
+  host.CursorMain = {600, 250};
+  Click();
+  Tick();
+  ASSERT_EQ(host.Popups.size(), 1u);
+  EXPECT_EQ(host.Popups[0].Menu, PopupMenu::TitleLoad);
+  EXPECT_EQ(host.Popups[0].At.X, 320);
+  EXPECT_EQ(host.Popups[0].At.Y, 120);
+  EXPECT_EQ(host.Popups[0].Attached, PopupMenu::TitleLoad);
+  EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
+  // Opening it built its list.
+  EXPECT_EQ(host.SlotItems.count({SlotList::pm2Load, 30}), 1u);
+  Tick(3);
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitTitleMenu);
+  EXPECT_EQ(host.Popups.size(), 1u);
+}
+
+TEST_F(TitleMenuTest, ReturnToTitleAsksOnTheMainWindowAndCancelChangesNothing) {
+  Start();
+  if (HasFatalFailure()) return;
+  ToFirstPage();
+  if (HasFatalFailure()) return;
+  const GameStateRecord before = form->Records().GameState;
+  form->N11Click();
+  ASSERT_EQ(host.Queries.size(), 1u);
+  EXPECT_EQ(host.Queries[0], "タイトルに戻りますか？");
+  EXPECT_TRUE(form->QueryForm().CentreOnMainWindow);
+  EXPECT_EQ(std::memcmp(&before, &form->Records().GameState, sizeof before), 0);
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(host.AttachedMenu, PopupMenu::Game);
+}
+
+TEST_F(TitleMenuTest, ReturnToTitleConfirmedRunsScript1FromTitleInSilence) {
+  // TITLE lies behind other instructions, so its place is not the start.
+  Start(std::string("  jump TITLE\n  halt\n") + testing::kStoryScript);
+  if (HasFatalFailure()) return;
+  ToFirstPage();
+  if (HasFatalFailure()) return;
+  host.QueryAnswers = {true};
+  form->N11Click();
+  EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
+  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->Records().CurScript(), 1);
+  const LabelName title = EncodeLabel("TITLE");
+  EXPECT_EQ(form->Records().ScriptPos(), form->ScriptRunner().GetLabelAddr(title.C, title.D));
+  EXPECT_EQ(form->Records().ScriptPos(), 2);
+  EXPECT_EQ(form->Records().GameState.BgmNo, 0);
+  EXPECT_EQ(form->Records().GameState.BgmOn, 0);
+  ASSERT_GT(TickUntil(state::kWaitTitleMenu), 0);
+  EXPECT_EQ(form->RunState().InGame, 0);
+}
+
+}  // namespace
+}  // namespace torvane
