@@ -91,13 +91,9 @@ void SaveLoadMenus::pm1Save1Click(int tag) {
   if (t_.commentForm.QueryResult == 0 || t_.run.Closed) return;
 
   GameStateRecord& game = t_.records.GameState;
+  // PlaySE keeps Se1No/Se1Loop and Se2No/Se2Loop on the effect that loops
+  // now: the one a load starts again.
   game.SlotUsed = 1;
-  // The effects that loop now are the ones a load starts again: the effect
-  // channels keep their last call in GameVar 31..34.
-  game.Se1No = t_.records.GameVar(31);
-  game.Se1Loop = t_.records.GameVar(32) == 1 ? 1 : 0;
-  game.Se2No = t_.records.GameVar(33);
-  game.Se2Loop = t_.records.GameVar(34) == 1 ? 1 : 0;
   Report(files.CreateSaveFile(tag));
 }
 

@@ -108,8 +108,8 @@ void TitleMenu::N11Click() {
   const LabelName title = EncodeLabel("TITLE");
   t_.records.ScriptPos() = static_cast<int16_t>(t_.script.GetLabelAddr(title.C, title.D));
   t_.run.EngineState = state::kTaskScript;
-  // Music, effects and voice all fall silent at once.
-  t_.sound.PlayBGM(0, 0, 0);
+  // Music, effects and voice all fall silent at once (the music deselected
+  // first, as BGM 0).
   t_.sound.StopAll();
 }
 

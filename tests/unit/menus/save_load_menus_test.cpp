@@ -206,10 +206,8 @@ TEST_F(SaveLoadTest, SaveWritesTheLiveGameWithTheLoopingEffects) {
   ToFirstPage();
   if (HasFatalFailure()) return;
   Records& rec = form->Records();
-  rec.SetGameVar(31, 4);  // channel 1: effect 4, looped
-  rec.SetGameVar(32, 1);
-  rec.SetGameVar(33, 9);  // channel 2: effect 9, once
-  rec.SetGameVar(34, 2);
+  form->Sound().PlaySE(1, 4, 1);  // channel 1: effect 4, looped
+  form->Sound().PlaySE(2, 9, 2);  // channel 2: effect 9, once
   host.CommentAnswers = {u"効果音"};
   form->pm1Save1Click(3);
   const std::vector<uint8_t> bytes = ReadFileBytes(Slot(3));
@@ -218,8 +216,9 @@ TEST_F(SaveLoadTest, SaveWritesTheLiveGameWithTheLoopingEffects) {
   EXPECT_EQ(bytes[0], 1);
   EXPECT_EQ(bytes[1332], 4);  // Se1No
   EXPECT_EQ(bytes[1337], 1);  // Se1Loop
-  EXPECT_EQ(bytes[1340], 9);  // Se2No
-  EXPECT_EQ(bytes[1345], 0);  // Se2Loop: it played once
+  EXPECT_EQ(bytes[1340], 0);  // Se2No, Se2Loop: it played once, nothing to restart
+  EXPECT_EQ(bytes[1345], 0);
+  EXPECT_EQ(rec.GameVar(33), 9);
   // The game goes on where it was.
   EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
 }
