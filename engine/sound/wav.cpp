@@ -168,6 +168,26 @@ bool ReadLayout(DataFile& file, WavLayout& layout, bool& streamable, std::string
   return true;
 }
 
+// Makes every chunk length of a RIFF file in memory fit the bytes that are
+// there, so that a header that promises gigabytes is read as what it holds
+// instead of being allocated for. The stream reads files the same way.
+void FitChunksToFile(std::vector<uint8_t>& bytes) {
+  const auto put32 = [&bytes](size_t at, uint64_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0) return;
+  put32(4, std::min<uint64_t>(Le32(&bytes[4]), bytes.size() - 8));
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const uint64_t length = Le32(&bytes[at + 4]);
+    const uint64_t there = bytes.size() - (at + 8);
+    if (length > there) {
+      put32(at + 4, there);
+      return;
+    }
+    at += 8 + length + (length & 1);
+  }
+}
+
 // 24-bit little-endian samples to 32-bit ones, the low byte zero.
 void Widen24(const uint8_t* in, size_t samples, std::vector<uint8_t>& out) {
   out.resize(samples * 4);
@@ -194,6 +214,7 @@ bool LoadWav(const std::filesystem::path& path, PcmSound& out, std::string& erro
     error = "wave file cannot be read";
     return false;
   }
+  FitChunksToFile(bytes);
   SDL_AudioSpec spec;
   Uint8* buffer = nullptr;
   Uint32 length = 0;

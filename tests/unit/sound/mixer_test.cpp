@@ -227,8 +227,19 @@ TEST_F(MixerTest, FilesThatAreNotPlayableWaveFilesAreRefusedWithAReason) {
     int16_t out[8];
     EXPECT_EQ(stream.Read(out, 4), 0u);
   }
+  // A data chunk that promises 4 GB holds what the file holds.
+  std::vector<uint8_t> greedy = WaveFile16(Ramp(10), 2, 44100);
+  greedy[40] = greedy[41] = greedy[42] = greedy[43] = 0xFF;
+  const fs::path greedyPath = Write("greedy.wav", greedy);
   std::string error;
   PcmSound sound;
+  ASSERT_TRUE(LoadWav(greedyPath, sound, error)) << error;
+  EXPECT_EQ(sound.Samples, Ramp(10));
+  WavStream stream;
+  ASSERT_TRUE(stream.Open(greedyPath, error)) << error;
+  std::vector<int16_t> out(40);
+  EXPECT_EQ(stream.Read(out.data(), 20), 10u);
+
   EXPECT_FALSE(LoadWav(dir.path() / "missing.wav", sound, error));
   EXPECT_EQ(error, "ファイルが見つかりません");
 }
