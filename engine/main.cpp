@@ -14,6 +14,7 @@
 #include "platform/qt/qt_host.h"
 #include "platform/qt/single_instance.h"
 #include "platform/qt/start_trace.h"
+#include "platform/sdl/sdl_audio_device.h"
 #include "text/msg_font.h"
 
 namespace {
@@ -61,9 +62,11 @@ int main() {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   }
 
-  // Reading the font configuration takes a while; it runs on another core
-  // while the window system starts.
+  // Reading the font configuration and finding the sound card take a while;
+  // they run on other threads while the window system starts.
   std::thread fontLookup(torvane::MsgFontFace::PrepareLookup);
+  torvane::SdlAudioDevice audio;
+  audio.Prepare();
   // The program reads no arguments, and Qt sees none either: its own options
   // (-platform, -style, -qwindowtitle, ...) must not change the game.
   int qtArgc = 1;
@@ -78,7 +81,7 @@ int main() {
   std::error_code ec;
   std::filesystem::current_path(programDir, ec);
 
-  torvane::QtHost host;
+  torvane::QtHost host(audio);
 
   // Termination signals close the engine in order, without the question, at
   // any moment: the notifier also fires inside a dialog's modal loop.

@@ -161,7 +161,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------------- QtHost
 
-QtHost::QtHost() {
+QtHost::QtHost(SdlAudioDevice& audio) : audio_(audio) {
   frameTimer_.setInterval(0);
   QObject::connect(&frameTimer_, &QTimer::timeout, [this] { FrameTimerFired(); });
   soundTimer_.setInterval(100);

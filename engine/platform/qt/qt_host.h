@@ -51,7 +51,8 @@ class MainWindow : public QWidget {
 
 class QtHost : public Host {
  public:
-  QtHost();
+  // `audio` is the sound card, perhaps already being opened (Prepare).
+  explicit QtHost(SdlAudioDevice& audio);
   ~QtHost() override;
 
   // Creates the engine and the windows in their order, running start-up.
@@ -114,8 +115,8 @@ class QtHost : public Host {
   // Pops a menu up at `global` and runs the handler of the item chosen.
   void ExecMenu(QMenu* menu, QPoint global);
 
-  // Before the engine: the engine closes the device as it goes.
-  SdlAudioDevice audio_;
+  // Outlives the engine, which closes it as it goes.
+  SdlAudioDevice& audio_;
   std::unique_ptr<TForm1> engine_;
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<TForm2> form2_;

@@ -2,7 +2,9 @@
 // mixed frames, a small buffer at a time so that an effect is heard at once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "core/audio_device.h"
 
@@ -18,16 +20,25 @@ class SdlAudioDevice : public AudioDevice {
   SdlAudioDevice() = default;
   SdlAudioDevice(const SdlAudioDevice&) = delete;
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
-  ~SdlAudioDevice() override { CloseAudio(); }
+  ~SdlAudioDevice() override;
+
+  // Starts finding and opening the card on another thread, where its tens of
+  // milliseconds pass beside the window system's start; until a source is
+  // given the card plays silence. OpenAudio waits for it.
+  void Prepare();
 
   bool OpenAudio(AudioSource& source) override;
   void CloseAudio() override;
 
  private:
+  // Opens the card playing silence; false when there is none.
+  bool OpenCard();
   static void Callback(void* self, uint8_t* stream, int len);
 
+  std::thread preparing_;
+  bool cardOpen_ = false;
   uint32_t device_ = 0;  // SDL's device id; 0: none open
-  AudioSource* source_ = nullptr;
+  std::atomic<AudioSource*> source_{nullptr};
   bool subsystemUp_ = false;
 };
 
