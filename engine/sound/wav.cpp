@@ -292,7 +292,7 @@ size_t WavStream::Read(int16_t* out, size_t frames) {
   Source& s = *source_;
   if (!s.File) {
     const size_t n = std::min(frames, s.Whole.Frames() - s.WholePos);
-    std::memcpy(out, s.Whole.Samples.data() + s.WholePos * 2, n * kFrameBytes);
+    if (n > 0) std::memcpy(out, s.Whole.Samples.data() + s.WholePos * 2, n * kFrameBytes);
     s.WholePos += n;
     return n;
   }

@@ -33,7 +33,7 @@ std::vector<uint8_t> WaveFile(const std::vector<uint8_t>& data, int channels, in
 
 std::vector<uint8_t> WaveFile16(const std::vector<int16_t>& samples, int channels, int rate) {
   std::vector<uint8_t> data(samples.size() * 2);
-  std::memcpy(data.data(), samples.data(), data.size());  // little-endian host
+  if (!data.empty()) std::memcpy(data.data(), samples.data(), data.size());  // little-endian host
   return WaveFile(data, channels, rate, 16);
 }
 

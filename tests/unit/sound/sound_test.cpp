@@ -218,10 +218,15 @@ TEST_F(SoundGame, VoiceNamesComeFromTheTableAndMayNotLeaveTheVoiceFolders) {
   Build();
   if (HasFatalFailure()) return;
   std::vector<uint8_t> table;
-  for (const char* record :
-       {"abcdefgh", "", "../x\0\0\0\0", "a/b\0\0\0\0\0", "a\\b\0\0\0\0\0", "v\0zzzzzz"}) {
-    table.insert(table.end(), record, record + 8);
-  }
+  // Eight bytes a record, zeros written out.
+  const char records[] =
+      "abcdefgh"
+      "\0\0\0\0\0\0\0\0"
+      "../x\0\0\0\0"
+      "a/b\0\0\0\0\0"
+      "a\\b\0\0\0\0\0"
+      "v\0zzzzzz";
+  table.assign(records, records + sizeof records - 1);
   WriteFileBytes(game / "VFN.dat", table);
   WriteFileBytes(game / "x.wav", WaveFile16(Ramp(50, 1), 2, 44100));
   Launch();
