@@ -168,14 +168,19 @@ bool ReadLayout(DataFile& file, WavLayout& layout, bool& streamable, std::string
   return true;
 }
 
-// Makes every chunk length of a RIFF file in memory fit the bytes that are
-// there, so that a header that promises gigabytes is read as what it holds
-// instead of being allocated for. The stream reads files the same way.
+// Whether the bytes begin as a RIFF wave file does.
+bool IsRiffWave(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+         std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;
+}
+
+// Makes every chunk length of a RIFF wave file in memory fit the bytes that
+// are there, so that a header that promises gigabytes is read as what it
+// holds instead of being allocated for. The stream reads files the same way.
 void FitChunksToFile(std::vector<uint8_t>& bytes) {
   const auto put32 = [&bytes](size_t at, uint64_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
   };
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0) return;
   put32(4, std::min<uint64_t>(Le32(&bytes[4]), bytes.size() - 8));
   for (size_t at = 12; at + 8 <= bytes.size();) {
     const uint64_t length = Le32(&bytes[at + 4]);
@@ -212,6 +217,12 @@ bool LoadWav(const std::filesystem::path& path, PcmSound& out, std::string& erro
   std::vector<uint8_t> bytes(file.Size());
   if (!file.ReadAt(0, bytes.data(), bytes.size()).ok()) {
     error = "wave file cannot be read";
+    return false;
+  }
+  // Only a file that is what it says reaches SDL, which takes a header's
+  // lengths on trust.
+  if (!IsRiffWave(bytes)) {
+    error = "not a wave file";
     return false;
   }
   FitChunksToFile(bytes);

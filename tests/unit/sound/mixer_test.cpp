@@ -198,6 +198,8 @@ TEST_F(MixerTest, FilesThatAreNotPlayableWaveFilesAreRefusedWithAReason) {
   std::vector<uint8_t> noChannels = good;
   noChannels[22] = 0;
   std::vector<uint8_t> headerOnly(good.begin(), good.begin() + 20);
+  // "WAVE" where "RIFF" belongs: SDL would read it, lengths and all.
+  std::vector<uint8_t> noRiff(good.begin() + 8, good.end());
   std::vector<uint8_t> twelveBits = WaveFile(std::vector<uint8_t>(40), 2, 44100, 12);
   // 8 kB of sound at 10 Hz would be nearly an hour at the mixer's rate.
   std::vector<uint8_t> slow = WaveFile(std::vector<uint8_t>(8192, 0x80), 1, 10, 8);
@@ -211,6 +213,7 @@ TEST_F(MixerTest, FilesThatAreNotPlayableWaveFilesAreRefusedWithAReason) {
       {"no data chunk", noData},
       {"no channels", noChannels},
       {"12-bit samples", twelveBits},
+      {"no RIFF header", noRiff},
       {"10 Hz", slow},
   };
   for (const auto& c : cases) {
