@@ -31,6 +31,11 @@ class LayeringTest(unittest.TestCase):
             "qt in core": ("engine/core/a.h", "#include <QWidget>\n", "<QWidget>"),
             "jpeg in text": ("engine/text/a.cpp", "#include <jpeglib.h>\n", "<jpeglib.h>"),
             "kit above core": ("tools/kit/a.cpp", '#include "form/form1.h"\n', "not core"),
+            "kit into the explorer": ("tools/kit/check.cpp", '#include "routes/routes.h"\n',
+                                      "not core"),
+            "explorer on the platform": ("tools/kit/routes/a.cpp",
+                                         '#include "platform/qt/qt_host.h"\n',
+                                         "not below the platform"),
         }
         for name, (rel, text, expected) in cases.items():
             with self.subTest(name), tempfile.TemporaryDirectory() as root:
@@ -48,6 +53,8 @@ class LayeringTest(unittest.TestCase):
             write(root, "engine/messages/c.cpp", '#include "c.h"\n#include "core/a.h"\n')
             write(root, "engine/messages/c.h", "")
             write(root, "engine/main.cpp", '#include "core/a.h"\n#include <QApplication>\n')
+            write(root, "tools/kit/routes/r.cpp", '#include "form/form1.h"\n#include "r.h"\n')
+            write(root, "tools/kit/main.cpp", '#include "routes/r.h"\n#include "core/a.h"\n')
             self.assertEqual(layers.check(root), [])
 
 
