@@ -195,19 +195,24 @@ class Explorer {
   // What a choice state holds, to be put back for each of its rows: the
   // records a save file keeps, the SysVar cells, the random sequence, the
   // modes of play and the script buffer with what earlier scripts left in it.
+  // The script buffer as some choice states hold it. Most stories run
+  // long stretches in one script, so consecutive states share one copy.
+  struct BufferCopy {
+    std::vector<ScriptInstr> Buffer;
+    std::unordered_map<uint64_t, int32_t> Labels;
+    StateKey Key;
+  };
   struct Snapshot {
     GameStateRecord Game;
     int16_t SysVar[kVarCount];
     Random Rng;
     torvane::RunState Run;
-    std::vector<ScriptInstr> Buffer;
-    std::unordered_map<uint64_t, int32_t> Labels;
+    std::shared_ptr<const BufferCopy> Buffer;
     int32_t MsgLineCount = 0;
     uint8_t MsgWinVisible = 0;
     int64_t Steps = 0;
     bool TitleTaken = false, AnyShown = false;
     int LastMsg = 0;
-    StateKey BufferKey;
   };
   struct Frame {
     int Node = 0;
@@ -235,6 +240,7 @@ class Explorer {
   bool TitleEnds() const { return titleTaken_ || (!scriptOneHasTitle_ && anyShown_); }
   bool Choose(int row);
   StateKey Key(bool atChoice);
+  const StateKey& BufferKey();
   std::unique_ptr<Snapshot> Save();
   void Restore(const Snapshot& s);
 
@@ -259,6 +265,7 @@ class Explorer {
   // The script buffer's own key, worked out again only after a load.
   StateKey bufferKey_;
   bool bufferDirty_ = true;
+  std::shared_ptr<const BufferCopy> lastCopy_;
   size_t errorsSeen_ = 0;
   bool faulted_ = false;
 };
@@ -312,14 +319,20 @@ void Explorer::MarkShown(int msgNo, RouteEdge& edge) {
   ++edge.Pages;
 }
 
-StateKey Explorer::Key(bool atChoice) {
-  ScriptRunner& runner = form_.ScriptRunner();
+const StateKey& Explorer::BufferKey() {
   if (bufferDirty_) {
+    const std::vector<ScriptInstr>& buffer = form_.ScriptRunner().ScriptBuffer;
     Hasher h;
-    h.Add(runner.ScriptBuffer.data(), runner.ScriptBuffer.size() * sizeof(ScriptInstr));
+    h.Add(buffer.data(), buffer.size() * sizeof(ScriptInstr));
     bufferKey_ = h.Key();
     bufferDirty_ = false;
   }
+  return bufferKey_;
+}
+
+StateKey Explorer::Key(bool atChoice) {
+  ScriptRunner& runner = form_.ScriptRunner();
+  const StateKey bufferKey = BufferKey();
   GameStateRecord game = form_.Records().GameState;
   // A choice waiting for its row is about to overwrite GameVar[1]: what it
   // held before cannot matter, and leaving it out merges the branches that
@@ -335,7 +348,7 @@ StateKey Explorer::Key(bool atChoice) {
   h.AddValue(modes);
   h.AddValue(run.ReplayReturnPos);
   h.AddValue(run.EngineState);
-  h.AddValue(bufferKey_);
+  h.AddValue(bufferKey);
   return h.Key();
 }
 
@@ -346,15 +359,17 @@ std::unique_ptr<Explorer::Snapshot> Explorer::Save() {
   std::memcpy(s->SysVar, rec.SystemState.SysVar, sizeof s->SysVar);
   s->Rng = form_.ScriptRunner().Rng;
   s->Run = form_.RunState();
-  s->Buffer = form_.ScriptRunner().ScriptBuffer;
-  s->Labels = form_.ScriptRunner().LabelIndex;
+  if (!lastCopy_ || lastCopy_->Key != BufferKey()) {
+    lastCopy_ = std::make_shared<const BufferCopy>(BufferCopy{
+        form_.ScriptRunner().ScriptBuffer, form_.ScriptRunner().LabelIndex, BufferKey()});
+  }
+  s->Buffer = lastCopy_;
   s->MsgLineCount = form_.MessageWindow().MsgLineCount;
   s->MsgWinVisible = form_.MessageWindow().MsgWinVisible;
   s->Steps = steps_;
   s->TitleTaken = titleTaken_;
   s->AnyShown = anyShown_;
   s->LastMsg = lastMsg_;
-  s->BufferKey = bufferKey_;
   return s;
 }
 
@@ -364,16 +379,17 @@ void Explorer::Restore(const Snapshot& s) {
   std::memcpy(rec.SystemState.SysVar, s.SysVar, sizeof s.SysVar);
   form_.ScriptRunner().Rng = s.Rng;
   form_.RunState() = s.Run;
-  form_.ScriptRunner().ScriptBuffer = s.Buffer;
-  form_.ScriptRunner().LabelIndex = s.Labels;
+  if (BufferKey() != s.Buffer->Key) {
+    form_.ScriptRunner().ScriptBuffer = s.Buffer->Buffer;
+    form_.ScriptRunner().LabelIndex = s.Buffer->Labels;
+    bufferKey_ = s.Buffer->Key;
+  }
   form_.MessageWindow().MsgLineCount = s.MsgLineCount;
   form_.MessageWindow().MsgWinVisible = s.MsgWinVisible;
   steps_ = s.Steps;
   titleTaken_ = s.TitleTaken;
   anyShown_ = s.AnyShown;
   lastMsg_ = s.LastMsg;
-  bufferKey_ = s.BufferKey;
-  bufferDirty_ = false;
 }
 
 bool Explorer::Choose(int row) {

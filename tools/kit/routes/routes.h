@@ -87,8 +87,8 @@ struct RouteReport {
 RouteReport ExploreRoutes(const std::filesystem::path& gameDir, const RouteOptions& options = {});
 
 // Up to `limit` choice paths from the start to node `to`, and how many there
-// are in all (saturating at `countLimit`); paths through a loop back to a
-// choice already on the path are not counted.
+// are in all. Paths through a loop back to a choice already on the path are
+// not counted; in a graph with such loops the count stops at `countLimit`.
 std::vector<RoutePath> PathsTo(const RouteReport& report, int to, size_t limit, uint64_t& count,
                                uint64_t countLimit = 1'000'000);
 

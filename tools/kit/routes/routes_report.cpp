@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -152,8 +153,51 @@ std::vector<RoutePath> PathsTo(const RouteReport& report, int to, size_t limit, 
   std::vector<RoutePath> paths;
   count = 0;
   if (!reaches[0]) return paths;
+
+  // Without a loop back to a choice the paths are counted node by node, and
+  // listing the first few costs no more than their length.
+  enum : uint8_t { kNew, kOpen, kDone };
+  std::vector<uint8_t> mark(n, kNew);
+  std::vector<uint64_t> ways(n, 0);
+  bool loop = false;
+  std::function<void(int)> countFrom = [&](int at) {
+    mark[static_cast<size_t>(at)] = kOpen;
+    uint64_t sum = at == to ? 1 : 0;
+    for (const RouteEdge* e : out[static_cast<size_t>(at)]) {
+      const size_t next = static_cast<size_t>(e->To);
+      if (!reaches[next]) continue;
+      if (mark[next] == kOpen) {
+        loop = true;
+        continue;
+      }
+      if (mark[next] == kNew) countFrom(e->To);
+      sum = sum + ways[next] < sum ? UINT64_MAX : sum + ways[next];
+    }
+    ways[static_cast<size_t>(at)] = at == to ? 1 : sum;
+    mark[static_cast<size_t>(at)] = kDone;
+  };
+  countFrom(0);
+
   std::vector<bool> onPath(n, false);
   RoutePath path;
+  if (!loop) {
+    count = ways[0];
+    std::function<void(int)> list = [&](int at) {
+      if (paths.size() >= limit) return;
+      if (at == to) {
+        paths.push_back(path);
+        return;
+      }
+      for (const RouteEdge* e : out[static_cast<size_t>(at)]) {
+        if (!reaches[static_cast<size_t>(e->To)]) continue;
+        if (e->Row != 0) path.push_back({e->From, e->Row});
+        list(e->To);
+        if (e->Row != 0) path.pop_back();
+      }
+    };
+    list(0);
+    return paths;
+  }
   std::function<void(int)> walk = [&](int at) {
     if (count >= countLimit) return;
     if (at == to) {
@@ -216,6 +260,7 @@ void WriteRoutes(const RouteReport& r, std::ostream& out) {
       << " instructions" << (r.Complete ? "" : "; stopped before the end") << "\n";
 
   constexpr size_t kListed = 8;
+  constexpr uint64_t kCountLimit = 1'000'000;
   out << "\nEndings\n";
   for (int id : ends) {
     const RouteNode& n = r.Nodes[static_cast<size_t>(id)];
@@ -224,8 +269,8 @@ void WriteRoutes(const RouteReport& r, std::ostream& out) {
       out << ", after message " << n.MsgNo << " " << Quoted(n.MsgText);
     }
     uint64_t count = 0;
-    const auto paths = PathsTo(r, id, kListed, count);
-    out << "\n    reached by " << (count >= 1'000'000 ? "over a million" : std::to_string(count))
+    const auto paths = PathsTo(r, id, kListed, count, kCountLimit);
+    out << "\n    reached by " << (count >= kCountLimit ? "at least " : "") << count
         << (count == 1 ? " path" : " paths") << "\n";
     for (const RoutePath& p : paths) out << "      " << PathText(r, p) << "\n";
     if (count > paths.size()) out << "      ...\n";
