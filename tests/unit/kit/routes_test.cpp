@@ -27,12 +27,14 @@ class RoutesTest : public ::testing::Test {
  protected:
   // Builds a game from script 1 and messages.txt and explores it.
   RouteReport Explore(const std::string& script, const std::string& messages,
-                      RouteOptions options = {}) {
+                      RouteOptions options = {},
+                      const std::map<std::string, std::string>& moreScripts = {}) {
     const fs::path project = dir / "project", game = dir / "game";
     fs::remove_all(project);
     fs::remove_all(game);
     WriteMinimalProject(project);
     WriteText(project / "scripts" / "0001.tvs", script);
+    for (const auto& [name, text] : moreScripts) WriteText(project / "scripts" / name, text);
     WriteText(project / "messages.txt", messages);
     std::string errors;
     for (const SourceError& e : BuildGame(project, game)) errors += e.Text() + "\n";
@@ -136,6 +138,24 @@ TEST_F(RoutesTest, ListingNamesEveryPathToAnEndingWithItsRows) {
       << listing;
   EXPECT_NE(listing.find("choice 1 row 1 \"海へ行く\""), std::string::npos) << listing;
   EXPECT_NE(listing.find("choice 1 row 2 \"山へ行く\""), std::string::npos) << listing;
+}
+
+TEST_F(RoutesTest, TitleMenuOutsideTheOpeningEndsThePath) {
+  // Script 1's first title menu opens the game; one in another script is an
+  // ending, as is script 1's title menu met again.
+  const RouteReport r = Explore(
+      "label TITLE\n  title\n  select 1\n  jeq g1 1 AGAIN\n  goto 2 E\nAGAIN:\n"
+      "  msg 3\n  jump TITLE\n",
+      "@1\nもう一度\n別の終わり\n@2\n終わり\n@3\n戻る\n", {},
+      {{"0002.tvs", "label E\n  msg 2\n  title\n"}});
+  const auto titles = NodesOf(r, NodeKind::Title);
+  ASSERT_EQ(titles.size(), 2u);
+  std::map<std::pair<int, int>, std::vector<std::vector<std::pair<int, int>>>> byPlace;
+  for (int t : titles) {
+    const RouteNode& n = r.Nodes[static_cast<size_t>(t)];
+    byPlace[{n.Script, n.Pos}] = AllPathsTo(r, t);
+  }
+  EXPECT_EQ(byPlace, (decltype(byPlace){{{1, 0}, {{{1, 1}}}}, {{2, 2}, {{{1, 2}}}}}));
 }
 
 TEST_F(RoutesTest, PagesNoPathShowsAreListedWithTheirFirstLine) {

@@ -449,8 +449,10 @@ int Explorer::Step(RouteEdge& edge) {
   ScriptInstr in{};
   if (inBuffer) in = runner.ScriptBuffer[static_cast<size_t>(pos)];
   const int where = static_cast<int>(pos);
-  if (inBuffer && script == 1 && pos == titlePos_ && TitleEnds()) {
-    return End(NodeKind::Title, script, where);
+  // On script 1's TITLE, whether a jump led there or the script's end ran
+  // into it from record 0.
+  if (script == 1 && titlePos_ >= 0 && rec.ScriptPos() == titlePos_ && TitleEnds()) {
+    return End(NodeKind::Title, script, titlePos_);
   }
   const int32_t depthBefore = rec.GameState.CallDepth;
 
@@ -478,7 +480,9 @@ int Explorer::Step(RouteEdge& edge) {
     }
     case op::kTitleMenu:
       if (form_.RunState().EngineState != state::kDispTitleMenu) break;
-      if (titleTaken_) return End(NodeKind::Title, script, where);
+      // The first title menu of script 1 opens the game; any other is the
+      // return to the title at an ending.
+      if (titleTaken_ || script != 1) return End(NodeKind::Title, script, where);
       // The title's new-game button, as far as a script can tell: a game is
       // in progress, the music stops and the script goes on after the title.
       titleTaken_ = true;
