@@ -217,12 +217,12 @@ TEST_F(RoutesTest, EndlessLoopsEndTheirPath) {
 TEST_F(RoutesTest, FaultsAreReportedWithThePathThatReachesThem) {
   struct Case {
     const char* Name;
-    const char* Broken;  // what row 2 runs
+    const char* Broken;  // what row 1 runs; row 2, run after it, is sound
     const char* Warning;
     int Record;  // of the faulting instruction
   } cases[] = {
       {"missing label", "  jump NOWHERE\n", "jump to missing label \"NOWHERE\"", 7},
-      {"missing label of a call", "  callne g1 1 GONE\n", "jump to missing label \"GONE\"", 7},
+      {"missing label of a call", "  calleq g1 1 GONE\n", "jump to missing label \"GONE\"", 7},
       {"missing background", "  bg 999\n", "graphic 999 is missing", 7},
       {"missing character", "  chara2 998 0\n", "Graphic Read Error No.998", 7},
       {"missing message", "  raw 0x301 0 0 0 77 0\n", "message 77 is missing", 7},
@@ -232,9 +232,9 @@ TEST_F(RoutesTest, FaultsAreReportedWithThePathThatReachesThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const RouteReport r = Explore(
-        std::string("label TITLE\n  title\n  select 1\n  jeq g1 2 BAD\n  msg 2\n  halt\nBAD:\n") +
+        std::string("label TITLE\n  title\n  select 1\n  jeq g1 1 BAD\n  msg 2\n  halt\nBAD:\n") +
             c.Broken,
-        "@1\n正しい道\n壊れた道\n@2\n無事\n", RouteOptions{.MaxStepsPerPath = 20000});
+        "@1\n壊れた道\n正しい道\n@2\n無事\n", RouteOptions{.MaxStepsPerPath = 20000});
     const RouteWarning* found = nullptr;
     for (const RouteWarning& w : r.Warnings) {
       if (w.What.find(c.Warning) != std::string::npos) found = &w;
@@ -243,7 +243,10 @@ TEST_F(RoutesTest, FaultsAreReportedWithThePathThatReachesThem) {
     EXPECT_TRUE(found->Fault);
     EXPECT_EQ(found->Script, 1);
     EXPECT_EQ(found->Pos, c.Record);
-    EXPECT_EQ(Rows(r, found->Path), (std::vector<std::pair<int, int>>{{1, 2}}));
+    // Nothing of the broken row is blamed on the sound one.
+    for (const RouteWarning& w : r.Warnings) {
+      EXPECT_EQ(Rows(r, w.Path), (std::vector<std::pair<int, int>>{{1, 1}})) << w.What;
+    }
     EXPECT_FALSE(RouteFindings(r).empty());
     EXPECT_EQ(NodesOf(r, NodeKind::Halt).size(), 1u);  // the sound row still ends
   }

@@ -192,9 +192,6 @@ class Explorer {
   void Run();
 
  private:
-  // What a choice state holds, to be put back for each of its rows: the
-  // records a save file keeps, the SysVar cells, the random sequence, the
-  // modes of play and the script buffer with what earlier scripts left in it.
   // The script buffer as some choice states hold it. Most stories run
   // long stretches in one script, so consecutive states share one copy.
   struct BufferCopy {
@@ -202,6 +199,9 @@ class Explorer {
     std::unordered_map<uint64_t, int32_t> Labels;
     StateKey Key;
   };
+  // What a choice state holds, to be put back for each of its rows: the
+  // records a save file keeps, the SysVar cells, the random sequence, the
+  // modes of play and the script buffer with what earlier scripts left in it.
   struct Snapshot {
     GameStateRecord Game;
     int16_t SysVar[kVarCount];
@@ -274,12 +274,12 @@ bool Explorer::Tick(int script, int pos) {
   form_.DXTimer1Timer();
   // A fault inside the tick shows its box and leaves the frame timer off.
   faulted_ = !form_.DXTimer1Enabled();
-  if (host_.Errors.size() > errorsSeen_ && !faulted_) {
-    for (size_t i = errorsSeen_; i < host_.Errors.size(); ++i) {
-      Warn(host_.Errors[i], script, pos, true);
-    }
+  // The box of a fault names the path's end instead (see End).
+  const size_t before = errorsSeen_;
+  errorsSeen_ = host_.Errors.size();
+  if (!faulted_) {
+    for (size_t i = before; i < errorsSeen_; ++i) Warn(host_.Errors[i], script, pos, true);
   }
-  if (!faulted_) errorsSeen_ = host_.Errors.size();
   return !faulted_;
 }
 
