@@ -230,7 +230,8 @@ class Explorer {
   int Choice(RouteEdge& edge);
   int End(NodeKind kind, int script, int pos, const std::string& detail = {});
   void Warn(const std::string& what, int script, int pos, bool fault);
-  void MarkShown(int msgNo, RouteEdge& edge);
+  // A message page, or a choice list (`page` false) offered.
+  void MarkShown(int msgNo, RouteEdge& edge, bool page);
   bool HasPicture(int graphic) const {
     const std::vector<uint8_t>& index = form_.GameFiles().GrpIndex;
     if (graphic < 0 || graphic >= kArchiveEntries || index.size() < kArchiveIndexSize) return false;
@@ -306,7 +307,7 @@ int Explorer::End(NodeKind kind, int script, int pos, const std::string& detail)
   return id;
 }
 
-void Explorer::MarkShown(int msgNo, RouteEdge& edge) {
+void Explorer::MarkShown(int msgNo, RouteEdge& edge, bool page) {
   if (msgNo != 0) report_.Shown.insert(msgNo);
   // The engine shows a page never written as an empty window.
   if (msgNo != 0 && !texts_.Has(msgNo)) {
@@ -316,7 +317,7 @@ void Explorer::MarkShown(int msgNo, RouteEdge& edge) {
   }
   lastMsg_ = msgNo;
   anyShown_ = true;
-  ++edge.Pages;
+  if (page) ++edge.Pages;
 }
 
 const StateKey& Explorer::BufferKey() {
@@ -544,7 +545,7 @@ int Explorer::RunSegment(RouteEdge& edge) {
     switch (engineState) {
       case state::kInitGame:
       case state::kDispSelect:
-        if (engineState == state::kDispSelect) MarkShown(rec.GameState.CurMsgNo, edge);
+        if (engineState == state::kDispSelect) MarkShown(rec.GameState.CurMsgNo, edge, false);
         if (!Tick(script, pos)) return End(NodeKind::Fault, script, pos, host_.Errors.back());
         break;
       case state::kTaskScript: {
@@ -560,7 +561,7 @@ int Explorer::RunSegment(RouteEdge& edge) {
         break;
       }
       case state::kDispMessage:
-        MarkShown(rec.GameState.CurMsgNo, edge);
+        MarkShown(rec.GameState.CurMsgNo, edge, true);
         [[fallthrough]];
       case state::kWaitMessage:
         if (engineState == state::kWaitMessage && !seen.insert(Key(false)).second) {

@@ -117,9 +117,14 @@ std::string NumberList(const Numbers& numbers) {
   return s;
 }
 
-std::string DotEscaped(const std::string& text) {
+// A DOT label: quotes and backslashes escaped, line breaks as "\n".
+std::string DotLabel(const std::string& text) {
   std::string s;
   for (char c : text) {
+    if (c == '\n') {
+      s += "\\n";
+      continue;
+    }
     if (c == '"' || c == '\\') s += '\\';
     s += c;
   }
@@ -334,7 +339,7 @@ void WriteRoutesDot(const RouteReport& r, std::ostream& out) {
       std::string label = Describe(n), shape = "box", color = "black";
       if (n.Kind == NodeKind::Choice) {
         shape = "diamond";
-        label = "choice " + std::to_string(n.MsgNo) + "\\nrecord " + std::to_string(n.Pos);
+        label = "choice " + std::to_string(n.MsgNo) + "\nrecord " + std::to_string(n.Pos);
       } else if (n.Kind == NodeKind::Fault || n.Kind == NodeKind::Stuck) {
         color = "red";
       } else if (n.Kind == NodeKind::Loop || n.Kind == NodeKind::StepCap) {
@@ -342,8 +347,11 @@ void WriteRoutesDot(const RouteReport& r, std::ostream& out) {
       } else {
         shape = "doubleoctagon";
       }
+      if (IsEnd(n.Kind) && n.MsgNo != 0) {
+        label += "\nafter " + std::to_string(n.MsgNo) + ": " + n.MsgText;
+      }
       out << "    n" << i << " [shape=" << shape << ", color=" << color << ", label=\""
-          << DotEscaped(label) << "\"];\n";
+          << DotLabel(label) << "\"];\n";
     }
     out << "  }\n";
   }
@@ -352,9 +360,7 @@ void WriteRoutesDot(const RouteReport& r, std::ostream& out) {
                             ? std::string()
                             : std::to_string(e.Row) + ": " + RowText(r, e.From, e.Row) + "\n";
     label += "scripts " + NumberList(e.Scripts) + ", " + std::to_string(e.Pages) + " pages";
-    std::string escaped;
-    for (char c : DotEscaped(label)) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
-    out << "  n" << e.From << " -> n" << e.To << " [label=\"" << escaped << "\""
+    out << "  n" << e.From << " -> n" << e.To << " [label=\"" << DotLabel(label) << "\""
         << (e.Merged ? ", style=dashed" : "") << "];\n";
   }
   out << "}\n";
