@@ -284,7 +284,7 @@ TEST_F(RoutesTest, GraphOfChoicesAndEndingsRendersThroughDot) {
   WriteRoutesDot(r, dot);
   const std::string text = dot.str();
   EXPECT_NE(text.find("subgraph cluster_script1"), std::string::npos) << text;
-  EXPECT_NE(text.find("label=\"1: \\\"引用\\\"\\nscripts 1, 1 pages\""), std::string::npos) << text;
+  EXPECT_NE(text.find("label=\"1: \\\"引用\\\"\\nscripts 1, 1 page\""), std::string::npos) << text;
   if (std::system("command -v dot >/dev/null 2>&1") != 0) GTEST_SKIP() << "no dot program";
   std::string error;
   ASSERT_TRUE(RenderSvg(text, dir / "routes.svg", error)) << error;

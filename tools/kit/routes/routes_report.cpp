@@ -117,6 +117,11 @@ std::string NumberList(const Numbers& numbers) {
   return s;
 }
 
+template <typename N>
+std::string Counted(N n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
 // A DOT label: quotes and backslashes escaped, line breaks as "\n".
 std::string DotLabel(const std::string& text) {
   std::string s;
@@ -260,9 +265,10 @@ void WriteRoutes(const RouteReport& r, std::ostream& out) {
   std::sort(ends.begin(), ends.end(), byPlace);
   std::sort(choices.begin(), choices.end(), byPlace);
 
-  out << "Routes: " << ends.size() << " endings, " << choices.size() << " choice states, "
-      << r.Segments << " runs (" << r.Merges << " merged into a state met before), " << r.Steps
-      << " instructions" << (r.Complete ? "" : "; stopped before the end") << "\n";
+  out << "Routes: " << Counted(ends.size(), "ending") << ", "
+      << Counted(choices.size(), "choice state") << ", " << Counted(r.Segments, "run") << " ("
+      << r.Merges << " merged into a state met before), " << Counted(r.Steps, "instruction")
+      << (r.Complete ? "" : "; stopped before the end") << "\n";
 
   constexpr size_t kListed = 8;
   constexpr uint64_t kCountLimit = 1'000'000;
@@ -283,14 +289,17 @@ void WriteRoutes(const RouteReport& r, std::ostream& out) {
 
   out << "\nChoices\n";
   if (choices.empty()) out << "  (none)\n";
+  std::multimap<int, const RouteEdge*> rows;
+  for (const RouteEdge& e : r.Edges) rows.emplace(e.From, &e);
   for (int id : choices) {
     const RouteNode& n = r.Nodes[static_cast<size_t>(id)];
     out << "  " << Describe(n) << (n.Detail.empty() ? "" : " (" + n.Detail + ")") << "\n";
-    for (const RouteEdge& e : r.Edges) {
-      if (e.From != id) continue;
+    const auto [first, last] = rows.equal_range(id);
+    for (auto it = first; it != last; ++it) {
+      const RouteEdge& e = *it->second;
       out << "    row " << e.Row << " " << Quoted(RowText(r, id, e.Row)) << " -> "
           << Describe(r.Nodes[static_cast<size_t>(e.To)]) << " (scripts " << NumberList(e.Scripts)
-          << ", " << e.Pages << (e.Pages == 1 ? " page" : " pages") << ")\n";
+          << ", " << Counted(e.Pages, "page") << ")\n";
     }
   }
 
@@ -359,7 +368,7 @@ void WriteRoutesDot(const RouteReport& r, std::ostream& out) {
     std::string label = e.Row == 0
                             ? std::string()
                             : std::to_string(e.Row) + ": " + RowText(r, e.From, e.Row) + "\n";
-    label += "scripts " + NumberList(e.Scripts) + ", " + std::to_string(e.Pages) + " pages";
+    label += "scripts " + NumberList(e.Scripts) + ", " + Counted(e.Pages, "page");
     out << "  n" << e.From << " -> n" << e.To << " [label=\"" << DotLabel(label) << "\""
         << (e.Merged ? ", style=dashed" : "") << "];\n";
   }
