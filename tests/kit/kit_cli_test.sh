@@ -25,6 +25,11 @@ if command -v dot >/dev/null 2>&1; then
   grep -q '<svg' "$work/routes.svg" || fail "routes --svg wrote no SVG"
 fi
 
+# A path longer than --max-steps is cut off, and said to be.
+"$kit" routes "$work/game" --max-steps 10 >"$work/routes.txt" || fail "routes --max-steps"
+grep -q '^  cut off at script 1 record ' "$work/routes.txt" || fail "routes --max-steps: $(cat "$work/routes.txt")"
+if "$kit" routes "$work/game" --max-steps 0 >/dev/null 2>&1; then fail "routes took --max-steps 0"; fi
+
 # A page no path shows fails check --routes, naming it.
 cp -r "$example" "$work/unshown"
 printf '@50\n誰も読まない\n' >>"$work/unshown/messages.txt"

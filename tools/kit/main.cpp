@@ -1,6 +1,10 @@
 // torvane-kit: build, dump and check the data files of a game, and explore
 // its routes.
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -21,7 +25,8 @@ int Usage() {
   std::cerr << "usage: torvane-kit build PROJECT_DIR -o GAME_DIR\n"
                "       torvane-kit dump FILE|GAME_DIR [-o PROJECT_DIR]\n"
                "       torvane-kit check GAME_DIR [--routes]\n"
-               "       torvane-kit routes GAME_DIR [--dot FILE] [--svg FILE]\n";
+               "       torvane-kit routes GAME_DIR [--dot FILE] [--svg FILE] [--max-steps N]\n"
+               "                         [--max-states N]\n";
   return 2;
 }
 
@@ -30,7 +35,19 @@ int Usage() {
 struct Options {
   fs::path Output, Dot, Svg;
   bool Routes = false;
+  torvane::kit::RouteOptions Limits;
+  bool LimitsGiven = false;
 };
+
+// A count of at least 1, the whole argument.
+bool ParseCount(const char* text, int64_t& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < 1 || v > INT32_MAX) return false;
+  value = v;
+  return true;
+}
 
 bool ParseOptions(int argc, char** argv, Options& o) {
   for (int i = 3; i < argc; ++i) {
@@ -46,6 +63,14 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.Dot = argv[++i];
     } else if (arg == "--svg") {
       o.Svg = argv[++i];
+    } else if (arg == "--max-steps") {
+      if (!ParseCount(argv[++i], o.Limits.MaxStepsPerPath)) return false;
+      o.LimitsGiven = true;
+    } else if (arg == "--max-states") {
+      int64_t states = 0;
+      if (!ParseCount(argv[++i], states)) return false;
+      o.Limits.MaxChoiceStates = static_cast<int>(states);
+      o.LimitsGiven = true;
     } else {
       return false;
     }
@@ -59,9 +84,9 @@ bool IsGameDir(const fs::path& dir) {
   return false;
 }
 
-torvane::kit::RouteReport TimedRoutes(const fs::path& game, double& ms) {
+torvane::kit::RouteReport TimedRoutes(const fs::path& game, const Options& o, double& ms) {
   const auto start = std::chrono::steady_clock::now();
-  torvane::kit::RouteReport report = torvane::kit::ExploreRoutes(game);
+  torvane::kit::RouteReport report = torvane::kit::ExploreRoutes(game, o.Limits);
   ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   return report;
 }
@@ -69,7 +94,7 @@ torvane::kit::RouteReport TimedRoutes(const fs::path& game, double& ms) {
 int Routes(const fs::path& game, const Options& o) {
   using namespace torvane::kit;
   double ms = 0;
-  const RouteReport report = TimedRoutes(game, ms);
+  const RouteReport report = TimedRoutes(game, o, ms);
   WriteRoutes(report, std::cout);
   if (!report.Error.empty()) return 1;
   std::ostringstream dot;
@@ -96,7 +121,7 @@ int main(int argc, char** argv) {
   const fs::path input = argv[2];
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
-  const bool onlyOutput = o.Dot.empty() && o.Svg.empty() && !o.Routes;
+  const bool onlyOutput = o.Dot.empty() && o.Svg.empty() && !o.Routes && !o.LimitsGiven;
 
   if (cmd == "build") {
     if (o.Output.empty() || !onlyOutput) return Usage();
@@ -113,7 +138,9 @@ int main(int argc, char** argv) {
     return ok ? 0 : 1;
   }
   if (cmd == "check") {
-    if (!o.Output.empty() || !o.Dot.empty() || !o.Svg.empty()) return Usage();
+    if (!o.Output.empty() || !o.Dot.empty() || !o.Svg.empty() || (o.LimitsGiven && !o.Routes)) {
+      return Usage();
+    }
     if (!IsGameDir(input)) return 1;
     const auto findings = CheckGame(input);
     for (const auto& f : findings) std::cout << f.Text() << "\n";
@@ -122,7 +149,7 @@ int main(int argc, char** argv) {
     // not survive: they are explored only once the files pass.
     if (o.Routes && clean) {
       double ms = 0;
-      for (const std::string& line : RouteFindings(TimedRoutes(input, ms))) {
+      for (const std::string& line : RouteFindings(TimedRoutes(input, o, ms))) {
         std::cout << line << "\n";
         clean = false;
       }
