@@ -11,6 +11,7 @@ packages=(
   fonts-ipafont-gothic
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils wmctrl openbox imagemagick python3
+  graphviz
 )
 
 missing=()

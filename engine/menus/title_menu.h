@@ -70,10 +70,10 @@ class TitleMenu {
   // "タイトルへ戻る": after the question, back to script 1 at TITLE in
   // silence.
   void N11Click();
-
- private:
+  // The new-game button: the game starts after the title-menu instruction.
   void NewGame();
 
+ private:
   TitleMenuTargets t_;
 };
 

@@ -11,6 +11,33 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$kit" build "$example" -o "$work/game" || fail "example does not build"
 "$kit" check "$work/game" >"$work/check.txt" || fail "example fails the check: $(cat "$work/check.txt")"
 
+# Routes: both rows of the example's choice end at the title, every page is
+# shown, and the graph is written; check --routes passes it.
+"$kit" routes "$work/game" --dot "$work/routes.dot" >"$work/routes.txt" ||
+  fail "routes: $(cat "$work/routes.txt")"
+grep -q '^  title return at script 1 record 0' "$work/routes.txt" || fail "routes: $(cat "$work/routes.txt")"
+grep -q '^    reached by 2 paths$' "$work/routes.txt" || fail "routes paths: $(cat "$work/routes.txt")"
+grep -A1 '^Messages never shown$' "$work/routes.txt" | grep -q '(none)' || fail "routes: unshown pages"
+grep -q '^digraph routes' "$work/routes.dot" || fail "routes --dot"
+"$kit" check "$work/game" --routes >"$work/check.txt" || fail "check --routes: $(cat "$work/check.txt")"
+if command -v dot >/dev/null 2>&1; then
+  "$kit" routes "$work/game" --svg "$work/routes.svg" >/dev/null || fail "routes --svg"
+  grep -q '<svg' "$work/routes.svg" || fail "routes --svg wrote no SVG"
+fi
+
+# A path longer than --max-steps is cut off, and said to be.
+"$kit" routes "$work/game" --max-steps 10 >"$work/routes.txt" || fail "routes --max-steps"
+grep -q '^  cut off at script 1 record ' "$work/routes.txt" || fail "routes --max-steps: $(cat "$work/routes.txt")"
+if "$kit" routes "$work/game" --max-steps 0 >/dev/null 2>&1; then fail "routes took --max-steps 0"; fi
+
+# A page no path shows fails check --routes, naming it.
+cp -r "$example" "$work/unshown"
+printf '@50\n誰も読まない\n' >>"$work/unshown/messages.txt"
+"$kit" build "$work/unshown" -o "$work/unshowngame" || fail "unshown build"
+if "$kit" check "$work/unshowngame" --routes >"$work/check.txt"; then fail "check --routes passed"; fi
+grep -q '^routes: message 50: never shown on any path "誰も読まない"$' "$work/check.txt" ||
+  fail "check --routes: $(cat "$work/check.txt")"
+
 # Round trip: sources dumped from the game build the same bytes again.
 "$kit" dump "$work/game" -o "$work/project" || fail "dump -o"
 "$kit" build "$work/project" -o "$work/game2" || fail "dumped sources do not build"

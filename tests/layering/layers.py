@@ -35,7 +35,12 @@ SYSTEM_HEADERS = [
 ]
 
 # torvane-kit uses the core's formats and tables, never the engine above them.
+# Its route explorer (tools/kit/routes/) is the one part that runs the engine,
+# headless: it may include every layer below the platform. Only the program
+# itself (tools/kit/main.cpp) reaches the explorer.
 KIT_ALLOWED = {"core"}
+KIT_ROUTES_ALLOWED = ALLOWED["form"] | {"form"}
+KIT_MAIN_ALLOWED = {"core", "routes"}
 
 # The launcher is a program of its own: of the engine it shares only the
 # instance lock.
@@ -85,9 +90,16 @@ def check(top):
         for path in sources(kit_dir):
             with open(path, encoding="utf-8") as f:
                 text = f.read()
+            rel = os.path.relpath(path, kit_dir)
+            if rel.startswith("routes" + os.sep):
+                allowed, what = KIT_ROUTES_ALLOWED, "below the platform"
+            elif rel == "main.cpp":
+                allowed, what = KIT_MAIN_ALLOWED, "core or the route explorer"
+            else:
+                allowed, what = KIT_ALLOWED, "core"
             for kind, name in INCLUDE.findall(text):
-                if kind == '"' and "/" in name and name.split("/")[0] not in KIT_ALLOWED:
-                    faults.append(f"{os.path.relpath(path, top)}: \"{name}\" is not core")
+                if kind == '"' and "/" in name and name.split("/")[0] not in allowed:
+                    faults.append(f"{os.path.relpath(path, top)}: \"{name}\" is not {what}")
     launcher_dir = os.path.join(top, "launcher")
     if os.path.isdir(launcher_dir):
         for path in sources(launcher_dir):

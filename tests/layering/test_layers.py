@@ -33,6 +33,11 @@ class LayeringTest(unittest.TestCase):
             "kit above core": ("tools/kit/a.cpp", '#include "form/form1.h"\n', "not core"),
             "launcher into engine": ("launcher/a.cpp", '#include "form/form1.h"\n',
                                      "not the launcher's"),
+            "kit into the explorer": ("tools/kit/check.cpp", '#include "routes/routes.h"\n',
+                                      "not core"),
+            "explorer on the platform": ("tools/kit/routes/a.cpp",
+                                         '#include "platform/qt/qt_host.h"\n',
+                                         "not below the platform"),
         }
         for name, (rel, text, expected) in cases.items():
             with self.subTest(name), tempfile.TemporaryDirectory() as root:
@@ -52,6 +57,8 @@ class LayeringTest(unittest.TestCase):
             write(root, "engine/main.cpp", '#include "core/a.h"\n#include <QApplication>\n')
             write(root, "launcher/main.cpp", '#include "launcher/b.h"\n'
                   '#include "platform/qt/single_instance.h"\n#include <QApplication>\n')
+            write(root, "tools/kit/routes/r.cpp", '#include "form/form1.h"\n#include "r.h"\n')
+            write(root, "tools/kit/main.cpp", '#include "routes/r.h"\n#include "core/a.h"\n')
             self.assertEqual(layers.check(root), [])
 
 

@@ -1,20 +1,115 @@
-// torvane-kit: build, dump and check the data files of a game.
-#include <cstring>
+// torvane-kit: build, dump and check the data files of a game, and explore
+// its routes.
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "check.h"
 #include "dump.h"
 #include "project.h"
+#include "routes/routes.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 int Usage() {
   std::cerr << "usage: torvane-kit build PROJECT_DIR -o GAME_DIR\n"
                "       torvane-kit dump FILE|GAME_DIR [-o PROJECT_DIR]\n"
-               "       torvane-kit check GAME_DIR\n";
+               "       torvane-kit check GAME_DIR [--routes]\n"
+               "       torvane-kit routes GAME_DIR [--dot FILE] [--svg FILE] [--max-steps N]\n"
+               "                         [--max-states N]\n";
   return 2;
+}
+
+// The options after the command's one argument: each either a flag or a
+// name with one value.
+struct Options {
+  fs::path Output, Dot, Svg;
+  bool Routes = false;
+  torvane::kit::RouteOptions Limits;
+  bool LimitsGiven = false;
+};
+
+// A count of at least 1, the whole argument.
+bool ParseCount(const char* text, int64_t& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < 1 || v > INT32_MAX) return false;
+  value = v;
+  return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--routes") {
+      o.Routes = true;
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    if (arg == "-o") {
+      o.Output = argv[++i];
+    } else if (arg == "--dot") {
+      o.Dot = argv[++i];
+    } else if (arg == "--svg") {
+      o.Svg = argv[++i];
+    } else if (arg == "--max-steps") {
+      if (!ParseCount(argv[++i], o.Limits.MaxStepsPerPath)) return false;
+      o.LimitsGiven = true;
+    } else if (arg == "--max-states") {
+      int64_t states = 0;
+      if (!ParseCount(argv[++i], states)) return false;
+      o.Limits.MaxChoiceStates = static_cast<int>(states);
+      o.LimitsGiven = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsGameDir(const fs::path& dir) {
+  if (fs::is_directory(dir)) return true;
+  std::cerr << "torvane-kit: " << dir.string() << ": not a directory\n";
+  return false;
+}
+
+torvane::kit::RouteReport TimedRoutes(const fs::path& game, const Options& o, double& ms) {
+  const auto start = std::chrono::steady_clock::now();
+  torvane::kit::RouteReport report = torvane::kit::ExploreRoutes(game, o.Limits);
+  ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return report;
+}
+
+int Routes(const fs::path& game, const Options& o) {
+  using namespace torvane::kit;
+  double ms = 0;
+  const RouteReport report = TimedRoutes(game, o, ms);
+  WriteRoutes(report, std::cout);
+  if (!report.Error.empty()) return 1;
+  std::ostringstream dot;
+  WriteRoutesDot(report, dot);
+  if (!o.Dot.empty() && !(std::ofstream(o.Dot, std::ios::binary) << dot.str())) {
+    std::cerr << "torvane-kit: cannot write " << o.Dot.string() << "\n";
+    return 1;
+  }
+  std::string error;
+  if (!o.Svg.empty() && !RenderSvg(dot.str(), o.Svg, error)) {
+    std::cerr << "torvane-kit: " << error << "\n";
+    return 1;
+  }
+  std::cout << "\nExplored in " << static_cast<int64_t>(ms) << " ms\n";
+  return 0;
 }
 
 }  // namespace
@@ -23,37 +118,49 @@ int main(int argc, char** argv) {
   using namespace torvane::kit;
   if (argc < 3) return Usage();
   const std::string cmd = argv[1];
-  const std::filesystem::path input = argv[2];
-  std::filesystem::path output;
-  if (argc == 5 && std::strcmp(argv[3], "-o") == 0) {
-    output = argv[4];
-  } else if (argc != 3) {
-    return Usage();
-  }
+  const fs::path input = argv[2];
+  Options o;
+  if (!ParseOptions(argc, argv, o)) return Usage();
+  const bool onlyOutput = o.Dot.empty() && o.Svg.empty() && !o.Routes && !o.LimitsGiven;
 
   if (cmd == "build") {
-    if (output.empty()) return Usage();
-    const auto errors = BuildGame(input, output);
+    if (o.Output.empty() || !onlyOutput) return Usage();
+    const auto errors = BuildGame(input, o.Output);
     for (const auto& e : errors) std::cerr << e.Text() << "\n";
     return errors.empty() ? 0 : 1;
   }
   if (cmd == "dump") {
+    if (!onlyOutput) return Usage();
     std::string error;
-    const bool ok =
-        output.empty() ? DumpFile(input, std::cout, error) : DumpToProject(input, output, error);
+    const bool ok = o.Output.empty() ? DumpFile(input, std::cout, error)
+                                     : DumpToProject(input, o.Output, error);
     if (!ok) std::cerr << "torvane-kit: " << error << "\n";
     return ok ? 0 : 1;
   }
   if (cmd == "check") {
-    if (!output.empty()) return Usage();
-    if (!std::filesystem::is_directory(input)) {
-      std::cerr << "torvane-kit: " << input.string() << ": not a directory\n";
-      return 1;
+    if (!o.Output.empty() || !o.Dot.empty() || !o.Svg.empty() || (o.LimitsGiven && !o.Routes)) {
+      return Usage();
     }
+    if (!IsGameDir(input)) return 1;
     const auto findings = CheckGame(input);
     for (const auto& f : findings) std::cout << f.Text() << "\n";
-    if (findings.empty()) std::cout << input.string() << ": no faults found\n";
-    return findings.empty() ? 0 : 1;
+    bool clean = findings.empty();
+    // The routes run the engine, which a game with faults in its files may
+    // not survive: they are explored only once the files pass.
+    if (o.Routes && clean) {
+      double ms = 0;
+      for (const std::string& line : RouteFindings(TimedRoutes(input, o, ms))) {
+        std::cout << line << "\n";
+        clean = false;
+      }
+    }
+    if (clean) std::cout << input.string() << ": no faults found\n";
+    return clean ? 0 : 1;
+  }
+  if (cmd == "routes") {
+    if (!o.Output.empty() || o.Routes) return Usage();
+    if (!IsGameDir(input)) return 1;
+    return Routes(input, o);
   }
   return Usage();
 }
