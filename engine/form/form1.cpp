@@ -170,6 +170,9 @@ void TForm1::ResetFloatWindow() {
 }
 
 void TForm1::FormPaint() {
+  // The window lost its picture: the waiting states draw theirs whole again.
+  window_.InvalidateWait();
+  titleMenu_.InvalidateTitle();
   host_.Draw(HostWindow::Main, 0, 0, surfaces_.CompBmp.View(), layout::kScreen);
   if (run_.InGame != 0 && records_.SystemState.FloatMode == 0) {
     host_.Draw(HostWindow::Main, 0, layout::kMsgTop, surfaces_.MsgBmp.View(), layout::kMsgStrip);

@@ -26,8 +26,9 @@ void TForm1::DXTimer1Timer() {
 }
 
 void TForm1::DispatchState() {
-  // Only consecutive wait ticks may trust what the window shows.
+  // Only consecutive ticks of one waiting state may trust what the window shows.
   if (run_.EngineState != state::kWaitMessage) window_.InvalidateWait();
+  if (run_.EngineState != state::kWaitTitleMenu) titleMenu_.InvalidateTitle();
   switch (run_.EngineState) {
     case state::kInitGame:
       InitGame();

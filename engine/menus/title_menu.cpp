@@ -37,12 +37,27 @@ void TitleMenu::WaitTitleMenu() {
   run.SkipActive = 0;
   run.ReadSkipMode = 0;
 
-  // The scene without last tick's highlight, then this tick's.
-  CopyRect(s.ScreenBmp, 0, 0, s.CompBmp, layout::kScreen);
+  // The scene with the button under the pointer lit. Only what changed since
+  // the last tick goes to the window: nothing while the pointer stays on the
+  // same button, else the button put out and the one lit.
   const int button = FindTitleButton(input.CursorMain);
-  if (button != kNoTitleButton) {
-    const Rect& r = layout::kTitleButtons[button - 1];
-    CopyRect(s.ScreenBmp, r.Left, r.Top, s.PartsBmp, r);
+  if (shownButton_ != button) {
+    if (shownButton_ < 0) {
+      CopyRect(s.ScreenBmp, 0, 0, s.CompBmp, layout::kScreen);
+    } else if (shownButton_ != kNoTitleButton) {
+      const Rect& r = layout::kTitleButtons[shownButton_ - 1];
+      CopyRect(s.ScreenBmp, r.Left, r.Top, s.CompBmp, r);
+      t_.windows.Draw(HostWindow::Main, r.Left, r.Top, s.ScreenBmp.View(), r);
+    }
+    if (button != kNoTitleButton) {
+      const Rect& r = layout::kTitleButtons[button - 1];
+      CopyRect(s.ScreenBmp, r.Left, r.Top, s.PartsBmp, r);
+      if (shownButton_ >= 0)
+        t_.windows.Draw(HostWindow::Main, r.Left, r.Top, s.ScreenBmp.View(), r);
+    }
+    if (shownButton_ < 0)
+      t_.windows.Draw(HostWindow::Main, 0, 0, s.ScreenBmp.View(), layout::kScreen);
+    shownButton_ = button;
   }
 
   // Return counts only over a button: the title is a mouse menu.
@@ -79,7 +94,6 @@ void TitleMenu::WaitTitleMenu() {
   }
 
   if (run.Closed) return;
-  t_.windows.Draw(HostWindow::Main, 0, 0, s.ScreenBmp.View(), layout::kScreen);
   input.ReturnKey = 0;
   input.ClickPending = 0;
 }

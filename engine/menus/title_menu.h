@@ -72,8 +72,13 @@ class TitleMenu {
   void N11Click();
   // The new-game button: the game starts after the title-menu instruction.
   void NewGame();
+  // Forgets what the title last showed, so that the next wait tick draws it
+  // whole; every tick of another state does.
+  void InvalidateTitle() { shownButton_ = -1; }
 
  private:
+  // The button lit on the window (kNoTitleButton: none), -1 when unknown.
+  int shownButton_ = -1;
   TitleMenuTargets t_;
 };
 

@@ -30,6 +30,8 @@ class TitleMenuTest : public testing::MenuGame {
     if (HasFatalFailure()) return;
     form->Surfaces().CompBmp = PatternPicture(640, 480, 3);
     form->Surfaces().PartsBmp = PatternPicture(640, 480, 4);
+    // Pictures changed behind the title's back: it draws itself whole again.
+    form->TitleMenu().InvalidateTitle();
   }
 };
 
@@ -80,6 +82,42 @@ TEST_F(TitleMenuTest, ButtonUnderThePointerIsHighlightedFromThePartsSheet) {
     EXPECT_TRUE(SameRect(host.MainImage, form->Surfaces().CompBmp, Rect{0, 0, 484, 480}));
     EXPECT_EQ(form->RunState().EngineState, state::kWaitTitleMenu);
   }
+}
+
+// While the pointer stays, the title sends the window nothing; moving it
+// sends the button put out and the one lit, and nothing else.
+TEST_F(TitleMenuTest, OnlyTheButtonsThatChangeAreSent) {
+  StartAtTitle();
+  if (HasFatalFailure()) return;
+  using Draw = testing::TestHost::DrawCall;
+  const auto button = [](int b) { return Draw{HostWindow::Main, layout::kTitleButtons[b - 1]}; };
+  const struct {
+    Point at;
+    std::vector<Draw> sent;
+  } steps[] = {
+      {{100, 100}, {Draw{HostWindow::Main, layout::kScreen}}},  // drawn whole once
+      {{101, 102}, {}},
+      {{500, 220}, {button(1)}},
+      {{600, 230}, {}},
+      {{550, 250}, {button(1), button(2)}},
+      {{550, 280}, {button(2)}},
+      {{550, 285}, {}},
+  };
+  host.CursorMain = {100, 100};
+  form->TitleMenu().InvalidateTitle();
+  for (const auto& step : steps) {
+    SCOPED_TRACE(::testing::Message() << "(" << step.at.X << ", " << step.at.Y << ")");
+    host.Draws.clear();
+    host.CursorMain = step.at;
+    Tick();
+    EXPECT_EQ(host.Draws, step.sent);
+    EXPECT_TRUE(SameRect(host.MainImage, form->Surfaces().ScreenBmp, layout::kScreen));
+  }
+  // A lost picture is drawn whole at the next tick.
+  form->FormPaint();
+  host.Draws.clear();
+  Tick();
+  EXPECT_EQ(host.Draws, (std::vector<Draw>{Draw{HostWindow::Main, layout::kScreen}}));
 }
 
 TEST_F(TitleMenuTest, ClickOrReturnOffTheButtonsDoesNothing) {
