@@ -193,6 +193,12 @@ void BgmStream::MixInto(float* acc, size_t frames, float gain) {
 
 void Mixer::MixFrames(int16_t* out, size_t frames) {
   std::lock_guard guard(lock_);
+  // Silence costs nothing: most of the time nothing plays.
+  if (std::none_of(channels_.begin(), channels_.end(),
+                   [](const MixerChannel* c) { return c->playing_; })) {
+    std::fill_n(out, frames * kAudioChannels, int16_t{0});
+    return;
+  }
   for (size_t done = 0; done < frames;) {
     const size_t n = std::min(kBlockFrames, frames - done);
     std::fill_n(acc_.begin(), n * kAudioChannels, 0.0f);
