@@ -112,10 +112,8 @@ void MeasureLatency() {
   effect.Load(Sound(4410, 9));
   Watch watch(mixer);
   SdlAudioDevice device;
-  if (!device.OpenAudio(watch)) {
-    std::printf("latency: no SDL device: %s\n", SDL_GetError());
-    return;
-  }
+  device.OpenAudio(watch);
+  SDL_Delay(500);  // the card opens on the device's own thread
   std::vector<double> ms;
   for (int round = 0; round < 30; ++round) {
     SDL_Delay(37);  // start at any point of the device's period

@@ -2,19 +2,21 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace torvane {
 
 SdlAudioDevice::~SdlAudioDevice() {
-  if (preparing_.joinable()) preparing_.join();
   CloseAudio();
 }
 
 void SdlAudioDevice::Prepare() {
-  if (preparing_.joinable() || device_ != 0) return;
-  preparing_ = std::thread([this] { cardOpen_ = OpenCard(); });
+  if (thread_.joinable() || device_ != 0) return;
+  closing_ = false;
+  thread_ = std::thread([this] { Run(); });
 }
 
 bool SdlAudioDevice::OpenCard() {
@@ -42,23 +44,36 @@ bool SdlAudioDevice::OpenCard() {
   return true;
 }
 
-bool SdlAudioDevice::OpenAudio(AudioSource& source) {
-  if (preparing_.joinable()) {
-    preparing_.join();
-  } else if (device_ == 0) {
-    cardOpen_ = OpenCard();
+void SdlAudioDevice::Run() {
+  if (OpenCard()) return;
+  // No card: what it would have taken, at its pace, into nowhere.
+  using Clock = std::chrono::steady_clock;
+  std::vector<int16_t> scratch(static_cast<size_t>(kBufferFrames) * kAudioChannels);
+  Clock::time_point last = Clock::now();
+  double owed = 0;
+  while (!closing_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const Clock::time_point now = Clock::now();
+    owed += std::chrono::duration<double>(now - last).count() * kAudioRate;
+    last = now;
+    for (; owed >= kBufferFrames; owed -= kBufferFrames) {
+      if (AudioSource* source = source_.load()) source->MixFrames(scratch.data(), kBufferFrames);
+    }
   }
-  if (!cardOpen_) return false;
+}
+
+bool SdlAudioDevice::OpenAudio(AudioSource& source) {
   source_ = &source;
+  if (!thread_.joinable() && device_ == 0) Prepare();
   return true;
 }
 
 void SdlAudioDevice::CloseAudio() {
-  if (preparing_.joinable()) preparing_.join();
+  closing_ = true;
+  if (thread_.joinable()) thread_.join();
   // Closing waits for a running callback, so the source is left alone after.
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   device_ = 0;
-  cardOpen_ = false;
   source_ = nullptr;
   if (subsystemUp_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   subsystemUp_ = false;

@@ -24,19 +24,24 @@ class SdlAudioDevice : public AudioDevice {
 
   // Starts finding and opening the card on another thread, where its tens of
   // milliseconds pass beside the window system's start; until a source is
-  // given the card plays silence. OpenAudio waits for it.
+  // given the card plays silence. Without Prepare, OpenAudio opens the card.
   void Prepare();
 
+  // Always succeeds: when there is no card, a thread of this device takes
+  // the frames at the card's rate instead, so that sounds end in time.
   bool OpenAudio(AudioSource& source) override;
   void CloseAudio() override;
 
  private:
   // Opens the card playing silence; false when there is none.
   bool OpenCard();
+  // Finds the card; without one, takes the frames at the card's rate until
+  // the device closes.
+  void Run();
   static void Callback(void* self, uint8_t* stream, int len);
 
-  std::thread preparing_;
-  bool cardOpen_ = false;
+  std::thread thread_;
+  std::atomic<bool> closing_{false};
   uint32_t device_ = 0;  // SDL's device id; 0: none open
   std::atomic<AudioSource*> source_{nullptr};
   bool subsystemUp_ = false;
