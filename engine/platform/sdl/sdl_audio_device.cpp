@@ -46,13 +46,14 @@ bool SdlAudioDevice::OpenCard() {
 
 void SdlAudioDevice::Run() {
   if (OpenCard()) return;
-  // No card: what it would have taken, at its pace, into nowhere.
+  // No card: what it would have taken, at its pace, into nowhere. Nobody
+  // hears it, so a wake every 100 ms, as the sound timer's, is enough.
   using Clock = std::chrono::steady_clock;
   std::vector<int16_t> scratch(static_cast<size_t>(kBufferFrames) * kAudioChannels);
   Clock::time_point last = Clock::now();
   double owed = 0;
   while (!closing_) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const Clock::time_point now = Clock::now();
     owed += std::chrono::duration<double>(now - last).count() * kAudioRate;
     last = now;
