@@ -2,46 +2,18 @@
 
 #include "core/engine_graphics.h"
 #include "core/formats/archive_format.h"
+#include "core/utf16.h"
 
 namespace torvane {
 
 namespace {
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The comment's units up to the first zero unit, as UTF-8. A file may hold
 // any units: half a surrogate pair shows as U+FFFD.
 std::string CommentText(const uint16_t (&comment)[kCommentUnits]) {
-  std::string out;
-  for (int i = 0; i < kCommentUnits && comment[i] != 0; ++i) {
-    const char32_t u = comment[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < kCommentUnits && comment[i + 1] >= 0xDC00 &&
-        comment[i + 1] <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (comment[i + 1] - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      AppendUtf8(out, 0xFFFD);
-    } else {
-      AppendUtf8(out, u);
-    }
-  }
-  return out;
+  int length = 0;
+  while (length < kCommentUnits && comment[length] != 0) ++length;
+  return Utf16ToUtf8(std::u16string(comment, comment + length));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/formats/archive_format.h"
+#include "core/utf16.h"
 
 namespace torvane::kit {
 
@@ -64,6 +65,5 @@ std::string CheckVoiceName(const std::string& name);
 
 // UTF-8 <-> UTF-16; false on malformed UTF-8.
 bool Utf8ToUtf16(std::string_view in, std::u16string& out);
-std::string Utf16ToUtf8(std::u16string_view in);
 
 }  // namespace torvane::kit
