@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/comment_form.h"
+#include "core/config_form.h"
 #include "core/query_form.h"
 
 namespace torvane {
@@ -17,6 +18,9 @@ class DialogHost {
   // system ends the dialog; the form holds the answer.
   virtual void ShowModal(TQueryForm& form) = 0;
   virtual void ShowModal(TCommentForm& form) = 0;
+  // The settings dialog runs its show event as it opens; the frame loop and
+  // the sound timer keep running while it is up.
+  virtual void ShowModal(TConfigForm& form) = 0;
 };
 
 }  // namespace torvane

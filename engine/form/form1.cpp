@@ -19,17 +19,21 @@ TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits
       sound_(records_, run_, input_, files_, host, host, host),
       window_(records_, run_, input_, files_, surfaces_, log_, sound_, host, host),
       choices_(records_, run_, input_, surfaces_, window_, host, host),
+      floatWindow_(records_, input_, host, surfaces_, host, host),
+      fullScreen_(records_, host, host),
       script_(ScriptTargets{records_, run_, input_, files_, surfaces_, layers_, transition_,
                             window_, log_, sound_, host, host, host, host},
               limits.MaxInstrPerTick, limits.TickBudgetMs),
       slots_(records_, files_),
       commentForm_(records_.GameState),
+      configForm_(records_.SystemState, sound_),
       contextMenu_(records_, run_, window_, host),
       titleMenu_(TitleMenuTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
                                   log_, script_, queryForm_, host, host, host,
-                                  [this] { ResetFloatWindow(); }}),
+                                  [this] { floatWindow_.ResetFloatWindow(); }}),
       saveLoad_(SaveLoadTargets{records_, run_, slots_, layers_, transition_, sound_, log_, script_,
-                                commentForm_, host, host, [this] { ResetFloatWindow(); }}) {}
+                                commentForm_, host, host,
+                                [this] { floatWindow_.ResetFloatWindow(); }}) {}
 
 bool TForm1::ReportIo(const IoStatus& status) {
   if (status.ok()) return true;
@@ -47,6 +51,7 @@ void TForm1::FormCreate() {
   // The sound device opens as the form is built, before its own start-up.
   sound_.DXSound1Initialize();
   host_.Mark("sound device opened");
+  fullScreen_.SavedWindowList.clear();
   records_.GameState = BlankGameState();
   files_.FindMedia(host_);
   files_.MakeDataFilesWritable();
@@ -70,6 +75,7 @@ void TForm1::FormCreate() {
   }
   if (!ReportIo(slots_.ReadSystemFile())) return;
   systemFileLoaded_ = true;
+  if (records_.SystemState.FullScreen != 0) fullScreen_.FullModeWin();
 
   for (int slot = 1; slot <= kSlotCount; ++slot) {
     if (!slots_.CheckSaveFile(slot) && !ReportIo(slots_.CreateSaveFile(slot))) return;
@@ -103,6 +109,14 @@ void TForm1::FormCreate() {
   contextMenu_.CreatePopupMenu1();
   host_.SetSoundTimer(true);
   EnableTimer(true);
+}
+
+void TForm1::CreateForm2() {
+  try {
+    floatWindow_.Form2.FormCreate();
+  } catch (const EngineFault& fault) {
+    host_.ShowError(fault.what());
+  }
 }
 
 void TForm1::InitGame() {
@@ -160,13 +174,6 @@ void TForm1::SlotClick(SlotList list, int tag) {
   } else if (list != SlotList::None) {
     pm1Load1Click(tag);
   }
-}
-
-void TForm1::ResetFloatWindow() {
-  CopyRect(surfaces_.FloatMsgBmp, 0, 0, surfaces_.MsgWinBmp, layout::kMsgStrip);
-  CopyRect(surfaces_.FloatScreenBmp, 0, 0, surfaces_.MsgWinBmp, layout::kMsgStrip);
-  host_.Draw(HostWindow::Float, 0, 0, surfaces_.FloatScreenBmp.View(), layout::kMsgStrip);
-  host_.ShowWindow(HostWindow::Float, records_.SystemState.FloatMode != 0);
 }
 
 void TForm1::FormPaint() {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/comment_form.h"
+#include "core/config_form.h"
 #include "core/file_io.h"
 #include "core/game_files.h"
 #include "core/host.h"
@@ -14,6 +15,7 @@
 #include "core/query_form.h"
 #include "core/records.h"
 #include "core/run_state.h"
+#include "graphics/full_screen.h"
 #include "graphics/layers.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
@@ -21,6 +23,7 @@
 #include "menus/save_load_menus.h"
 #include "menus/title_menu.h"
 #include "messages/choices.h"
+#include "messages/float_window.h"
 #include "messages/message_log.h"
 #include "messages/message_window.h"
 #include "persistence/slot_files.h"
@@ -46,6 +49,9 @@ class TForm1 {
 
   // ---- start-up and the frame loop
   void FormCreate();
+  // The floating window's own start-up, once it exists: its shape. An error
+  // is shown and leaves it rectangular; start-up goes on.
+  void CreateForm2();
   void InitGame();
   // One tick: input, then the handler of EngineState.
   void DXTimer1Timer();
@@ -71,11 +77,10 @@ class TForm1 {
   void N2Click() { window_.StartSkip(false); }
   void N3Click() { window_.StartSkip(true); }
   void N4Click() { window_.ToggleAutoMode(); }
-  // The settings dialog, full screen and the floating window come with
-  // their own subsystems; until then these items do nothing.
-  void N9Click() {}
-  void N13Click() {}
-  void N14Click() {}
+  // The settings dialog, modal; the frame loop goes on meanwhile.
+  void N9Click() { host_.ShowModal(configForm_); }
+  void N13Click() { fullScreen_.N13Click(); }
+  void N14Click() { floatWindow_.N14Click(); }
   void N11Click() { titleMenu_.N11Click(); }
   // "終了" asks the main window to close, which asks its question.
   void N12Click() { host_.CloseMainWindow(); }
@@ -90,11 +95,6 @@ class TForm1 {
   void pm1Load1Click(int tag) { saveLoad_.pm1Load1Click(tag); }
   // The slot item the player chose: saves into it or loads it.
   void SlotClick(SlotList list, int tag);
-
-  // The floating message window back to its empty frame, shown when the
-  // player floats the message window. Placing it comes with the floating
-  // window's own subsystem.
-  void ResetFloatWindow();
 
   // True between FormCreate's last step and the close: the tick may run.
   bool DXTimer1Enabled() const { return timerEnabled_; }
@@ -112,6 +112,9 @@ class TForm1 {
   torvane::MessageLog& MessageLog() { return log_; }
   torvane::MessageWindow& MessageWindow() { return window_; }
   torvane::Choices& Choices() { return choices_; }
+  torvane::FloatWindow& FloatWindow() { return floatWindow_; }
+  torvane::FullScreen& FullScreen() { return fullScreen_; }
+  torvane::TConfigForm& ConfigForm() { return configForm_; }
   torvane::ScriptRunner& ScriptRunner() { return script_; }
   torvane::SlotFiles& SlotFiles() { return slots_; }
   torvane::TQueryForm& QueryForm() { return queryForm_; }
@@ -136,10 +139,13 @@ class TForm1 {
   torvane::MessageLog log_;
   torvane::MessageWindow window_;
   torvane::Choices choices_;
+  torvane::FloatWindow floatWindow_;
+  torvane::FullScreen fullScreen_;
   torvane::ScriptRunner script_;
   torvane::SlotFiles slots_;
   torvane::TQueryForm queryForm_;
   torvane::TCommentForm commentForm_;
+  torvane::TConfigForm configForm_;
   torvane::ContextMenu contextMenu_;
   torvane::TitleMenu titleMenu_;
   torvane::SaveLoadMenus saveLoad_;

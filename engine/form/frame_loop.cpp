@@ -93,6 +93,9 @@ void TForm1::FormClose() {
   EnableTimer(false);
   host_.SetSoundTimer(false);
   if (systemFileLoaded_) ReportIo(slots_.CreateSystemFile());
+  // The desktop is left as it was found.
+  if (records_.SystemState.FullScreen != 0) fullScreen_.ReturnFullModeWin();
+  fullScreen_.SavedWindowList.clear();
 }
 
 }  // namespace torvane

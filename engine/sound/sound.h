@@ -7,6 +7,7 @@
 
 #include "core/audio_device.h"
 #include "core/clock.h"
+#include "core/config_form.h"
 #include "core/game_files.h"
 #include "core/input_state.h"
 #include "core/records.h"
@@ -17,11 +18,11 @@
 
 namespace torvane {
 
-class Sound {
+class Sound : public SoundVolumes {
  public:
   Sound(Records& records, RunState& run, InputState& input, GameFiles& files, Clock& clock,
         WindowSystem& windows, AudioDevice& device);
-  ~Sound();
+  ~Sound() override;
   Sound(const Sound&) = delete;
   Sound& operator=(const Sound&) = delete;
 
@@ -48,7 +49,15 @@ class Sound {
   // for a name that would reach outside the voice folders.
   std::string GetVoiceFileName(int no);
 
-  // The channels, for the settings dialog's sliders.
+  // ---- SoundVolumes: the settings dialog's sliders
+  int32_t VolumeOf(int position) override { return GetVolume(position); }
+  void SetBgmStreamVolume(int32_t volume) override { bgmStream_.SetVolume(volume); }
+  void SetVoiceBufferVolume(int32_t volume) override { voiceBuffer_.SetVolume(volume); }
+  void SetSe1BufferVolume(int32_t volume) override { se1Buffer_.SetVolume(volume); }
+  int32_t Se1BufferVolume() override { return se1Buffer_.GetVolume(); }
+  void SetSe2BufferVolume(int32_t volume) override { se2Buffer_.SetVolume(volume); }
+
+  // The channels.
   torvane::BgmStream& BgmStream() { return bgmStream_; }
   SoundBuffer& Se1Buffer() { return se1Buffer_; }
   SoundBuffer& Se2Buffer() { return se2Buffer_; }

@@ -3,7 +3,36 @@
 namespace torvane::testing {
 
 TestHost::TestHost()
-    : MainImage(640, 480, PixelFormat::Bgr24), FloatImage(640, 120, PixelFormat::Bgr24) {}
+    : MainImage(640, 480, PixelFormat::Bgr24), FloatImage(640, 120, PixelFormat::Bgr24) {
+  Desktop[kMainHandle] = {320, 272, 640, 480, kMainHandle};
+  Desktop[kFloatHandle] = {0, 0, 640, 120, kFloatHandle};
+}
+
+void TestHost::MoveWindowTo(HostWindow window, Point screen) {
+  SavedWindow& w = Desktop[window == HostWindow::Main ? kMainHandle : kFloatHandle];
+  w.Left = screen.X;
+  w.Top = screen.Y;
+}
+
+std::vector<SavedWindow> TestHost::EnumWindows() {
+  std::vector<SavedWindow> windows;
+  for (const auto& [handle, window] : Desktop) windows.push_back(window);
+  return windows;
+}
+
+void TestHost::CentreMainWindow() {
+  SavedWindow& w = Desktop[kMainHandle];
+  w.Left = (ScreenWidth - w.Width) / 2;
+  w.Top = (ScreenHeight - w.Height) / 2;
+}
+
+bool TestHost::MoveWindow(WindowHandle window, const SavedWindow& place) {
+  auto it = Desktop.find(window);
+  if (it == Desktop.end()) return false;
+  it->second = place;
+  it->second.Wnd = window;
+  return true;
+}
 
 void TestHost::ProcessMessages() {
   ++MessagePumps;
@@ -57,6 +86,17 @@ void TestHost::ShowModal(TCommentForm& form) {
     form.Button1Click();
   } else {
     form.Button2Click();
+  }
+}
+
+void TestHost::ShowModal(TConfigForm& form) {
+  ++ConfigShown;
+  form.FormShow();
+  RunEventsInDialog();
+  if (!ConfigSessions.empty()) {
+    auto session = std::move(ConfigSessions.front());
+    ConfigSessions.pop_front();
+    session(form);
   }
 }
 

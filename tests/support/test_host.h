@@ -69,7 +69,29 @@ class TestHost : public Host {
   void ShowWindow(HostWindow window, bool visible) override {
     (window == HostWindow::Main ? MainVisible : FloatVisible) = visible;
   }
+  bool WindowVisible(HostWindow window) override {
+    return window == HostWindow::Main ? MainVisible : FloatVisible;
+  }
   void ShowDebugWindow(bool visible) override { DebugVisible = visible; }
+  // The windows have no frame here: a client point is the window's place
+  // plus the point.
+  Point ClientToScreen(HostWindow window, Point client) override {
+    const Point at = PlaceOf(window);
+    return {at.X + client.X, at.Y + client.Y};
+  }
+  void MoveWindowTo(HostWindow window, Point screen) override;
+  void StartSystemMove(HostWindow window) override { SystemMoves.push_back(window); }
+  bool SetWindowShape(HostWindow window, const std::vector<Rect>& rects) override {
+    if (RefuseShape) return false;
+    Shapes[window] = rects;
+    return true;
+  }
+  bool TestFullScreen() override { return !RefuseFullScreen; }
+  std::vector<SavedWindow> EnumWindows() override;
+  void SetFullScreen(bool on) override { FullScreenOn = on; }
+  void SetMainWindowFrame(WindowFrame frame) override { MainFrame = frame; }
+  void CentreMainWindow() override;
+  bool MoveWindow(WindowHandle window, const SavedWindow& place) override;
   // Records the text; runs EventsInDialogs first.
   void ShowError(const std::string& text) override;
   // Records the question and presses the next scripted button; runs
@@ -79,6 +101,9 @@ class TestHost : public Host {
   // "セーブ", or presses "中止" for an empty answer or none left; runs
   // EventsInDialogs first.
   void ShowModal(TCommentForm& form) override;
+  // Runs the show event, then the next of ConfigSessions (what the player
+  // does while the dialog is up); runs EventsInDialogs first.
+  void ShowModal(TConfigForm& form) override;
   std::string MountTable() override { return Mounts; }
   void CloseMainWindow() override { CloseRequests++; }
   // A sound device that plays only when the test pulls: no thread, no clock.
@@ -133,8 +158,27 @@ class TestHost : public Host {
   std::vector<std::u16string> CommentsShown;
   // Texts to type, in order; nullopt or none left: "中止".
   std::deque<std::optional<std::u16string>> CommentAnswers;
+  std::deque<std::function<void(TConfigForm&)>> ConfigSessions;
+  int ConfigShown = 0;
   std::string Mounts;
   int CloseRequests = 0;
+
+  // The desktop: every top-level window by handle (the main window is 1, the
+  // floating one 2, others the tests add), with its outer rectangle.
+  static constexpr WindowHandle kMainHandle = 1, kFloatHandle = 2;
+  std::map<WindowHandle, SavedWindow> Desktop;
+  Point PlaceOf(HostWindow window) {
+    const SavedWindow& w = Desktop[window == HostWindow::Main ? kMainHandle : kFloatHandle];
+    return {w.Left, w.Top};
+  }
+  std::vector<HostWindow> SystemMoves;
+  std::map<HostWindow, std::vector<Rect>> Shapes;
+  bool RefuseShape = false;
+  bool RefuseFullScreen = false;
+  bool FullScreenOn = false;
+  WindowFrame MainFrame = WindowFrame::Dialog;
+  // The screen CentreMainWindow centres the main window on.
+  int ScreenWidth = 1280, ScreenHeight = 1024;
   // Set: no device opens, as on a machine without a sound card.
   bool RefuseAudio = false;
   AudioSource* Audio = nullptr;

@@ -1,7 +1,10 @@
 #include "platform/qt/forms.h"
 
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QScreen>
+#include <map>
+#include <string>
 
 #include "core/layout.h"
 
@@ -26,20 +29,117 @@ void CentreOnScreen(QWidget* window) {
   window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
-TForm2::TForm2() {
-  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-  setFixedSize(layout::kScreenWidth, layout::kMsgWinHeight);
-}
-
 TDebugWindow::TDebugWindow() {
   FixedDialog(this, "DebugWindow", 395, 203);
   move(0, 0);
 }
 
-TConfigForm::TConfigForm() {
-  FixedDialog(this, "環境設定", 328, 294);
+ConfigFormView::ConfigFormView() {
+  FixedDialog(this, TConfigForm::kCaption, TConfigForm::kWidth, TConfigForm::kHeight);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setModal(true);
+  QFont font = this->font();
+  font.setPixelSize(TConfigForm::kFontPixels);
+  setFont(font);
+
+  std::map<std::string, QWidget*> made;
+  for (const TConfigForm::Control& c : TConfigForm::kControls) {
+    QWidget* parent = *c.Parent ? made.at(c.Parent) : this;
+    const QString caption = QString::fromUtf8(c.Caption);
+    QWidget* w = nullptr;
+    switch (c.Type) {
+      case TConfigForm::Kind::GroupBox:
+        w = new QGroupBox(caption, parent);
+        break;
+      case TConfigForm::Kind::RadioButton:
+        w = new QRadioButton(caption, parent);
+        break;
+      case TConfigForm::Kind::TrackBar: {
+        auto* slider = new QSlider(Qt::Horizontal, parent);
+        slider->setSingleStep(1);
+        slider->setPageStep(1);
+        slider->setTickPosition(QSlider::TicksBelow);
+        slider->setTickInterval(1);
+        w = slider;
+        break;
+      }
+      case TConfigForm::Kind::Label:
+        w = new QLabel(caption, parent);
+        break;
+      case TConfigForm::Kind::Button:
+        w = new QPushButton(caption, parent);
+        break;
+    }
+    w->setObjectName(c.Name);
+    w->setGeometry(c.Place.Left, c.Place.Top, c.Place.Width, c.Place.Height);
+    made[c.Name] = w;
+  }
+  RB_EffOn = static_cast<QRadioButton*>(made.at("RB_EffOn"));
+  RB_EffOff = static_cast<QRadioButton*>(made.at("RB_EffOff"));
+  RB_MsgNrml = static_cast<QRadioButton*>(made.at("RB_MsgNrml"));
+  RB_MsgFast = static_cast<QRadioButton*>(made.at("RB_MsgFast"));
+  MsgTime = static_cast<QSlider*>(made.at("MsgTime"));
+  BgmVol = static_cast<QSlider*>(made.at("BgmVol"));
+  VoiceVol = static_cast<QSlider*>(made.at("VoiceVol"));
+  SeVol = static_cast<QSlider*>(made.at("SeVol"));
+  Button1 = static_cast<QPushButton*>(made.at("Button1"));
+
+  const auto click = [this](QRadioButton* button, void (TConfigForm::*handler)()) {
+    connect(button, &QRadioButton::clicked, this, [this, handler] {
+      if (form_) (form_->*handler)();
+      Mirror();
+    });
+  };
+  click(RB_EffOn, &TConfigForm::RB_EffOnClick);
+  click(RB_EffOff, &TConfigForm::RB_EffOffClick);
+  click(RB_MsgNrml, &TConfigForm::RB_MsgNrmlClick);
+  click(RB_MsgFast, &TConfigForm::RB_MsgFastClick);
+  for (QSlider* slider : {MsgTime, BgmVol, VoiceVol, SeVol}) {
+    connect(slider, &QSlider::valueChanged, this, [this, slider](int v) { Moved(slider, v); });
+  }
+  connect(Button1, &QPushButton::clicked, this, [this] {
+    if (form_) form_->Button1Click();
+    accept();
+  });
+}
+
+void ConfigFormView::Moved(QSlider* slider, int position) {
+  if (!form_) return;
+  TrackBar& bar = slider == MsgTime    ? form_->MsgTime
+                  : slider == BgmVol   ? form_->BgmVol
+                  : slider == VoiceVol ? form_->VoiceVol
+                                       : form_->SeVol;
+  form_->SetPosition(bar, position);
+  Mirror();
+}
+
+void ConfigFormView::Mirror() {
+  if (!form_) return;
+  const std::pair<QRadioButton*, bool> radios[] = {{RB_EffOn, form_->RB_EffOn},
+                                                   {RB_EffOff, form_->RB_EffOff},
+                                                   {RB_MsgNrml, form_->RB_MsgNrml},
+                                                   {RB_MsgFast, form_->RB_MsgFast}};
+  for (const auto& [button, checked] : radios) {
+    if (checked) button->setChecked(true);
+  }
+  const std::pair<QSlider*, const TrackBar*> bars[] = {{MsgTime, &form_->MsgTime},
+                                                       {BgmVol, &form_->BgmVol},
+                                                       {VoiceVol, &form_->VoiceVol},
+                                                       {SeVol, &form_->SeVol}};
+  for (const auto& [slider, bar] : bars) {
+    const QSignalBlocker quiet(slider);
+    slider->setRange(bar->Min, bar->Max);
+    slider->setValue(bar->Position);
+  }
+}
+
+void ConfigFormView::Run(TConfigForm& form, QPoint topLeft) {
+  form_ = &form;
+  form.FormShow();
+  Mirror();
+  move(topLeft);
+  exec();
+  form_ = nullptr;
 }
 
 QueryFormView::QueryFormView() {

@@ -6,27 +6,40 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QWidget>
 
 #include "core/comment_form.h"
+#include "core/config_form.h"
 #include "core/query_form.h"
 
 namespace torvane {
-
-// The floating message window: borderless, always on top, 640x120.
-class TForm2 : public QWidget {
- public:
-  TForm2();
-};
 
 class TDebugWindow : public QWidget {
  public:
   TDebugWindow();
 };
 
-class TConfigForm : public QDialog {
+// The settings dialog's widget: built from the form's table of controls,
+// mirrors its state and forwards every click and slider move to it.
+class ConfigFormView : public QDialog {
  public:
-  TConfigForm();
+  ConfigFormView();
+  // Runs the show event, then shows the form modally with its top-left
+  // corner at `topLeft` on the screen until "戻る" or the close box.
+  void Run(TConfigForm& form, QPoint topLeft);
+
+  QRadioButton *RB_EffOn, *RB_EffOff, *RB_MsgNrml, *RB_MsgFast;
+  QSlider *MsgTime, *BgmVol, *VoiceVol, *SeVol;
+  QPushButton* Button1;
+
+ private:
+  // Shows the form's state without running any handler again.
+  void Mirror();
+  void Moved(QSlider* slider, int position);
+
+  TConfigForm* form_ = nullptr;
 };
 
 // The confirmation dialog's widget: shows a TQueryForm and forwards its

@@ -11,10 +11,13 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QThread>
+#include <QWindow>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "core/layout.h"
@@ -86,6 +89,45 @@ MainWindow::MainWindow(QtHost& host) : host_(host) {
   setMouseTracking(true);
 }
 
+QRectF MainWindow::PictureRect() const {
+  const QSizeF picture = Frame.size();
+  if (size() == Frame.size()) return QRectF(QPointF(0, 0), picture);
+  const double scale = std::min(width() / picture.width(), height() / picture.height());
+  const QSizeF shown = picture * scale;
+  return QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+}
+
+QPoint MainWindow::ToClient(QPoint global) const {
+  const QRectF picture = PictureRect();
+  const QPointF local = mapFromGlobal(QPointF(global)) - picture.topLeft();
+  const double scale = picture.width() / Frame.width();
+  return QPoint(static_cast<int>(std::floor(local.x() / scale)),
+                static_cast<int>(std::floor(local.y() / scale)));
+}
+
+QPoint MainWindow::ToGlobal(QPoint client) const {
+  const QRectF picture = PictureRect();
+  const double scale = picture.width() / Frame.width();
+  return mapToGlobal((picture.topLeft() + QPointF(client) * scale).toPoint());
+}
+
+void MainWindow::UpdatePicture(const QRect& changed) {
+  if (size() == Frame.size()) {
+    OwnUpdates += changed;
+    update(changed);
+  } else {
+    // Scaled: the changed rectangle grows by a pixel for the smoothing.
+    const QRectF picture = PictureRect();
+    const double scale = picture.width() / Frame.width();
+    const QRect shown = QRectF(picture.topLeft() + QPointF(changed.topLeft()) * scale,
+                               QSizeF(changed.size()) * scale)
+                            .toAlignedRect()
+                            .adjusted(-1, -1, 1, 1);
+    OwnUpdates += shown;
+    update(shown);
+  }
+}
+
 void MainWindow::mouseMoveEvent(QMouseEvent* event) {
   host_.PointerMoved(event->globalPosition().toPoint());
   QWidget::mouseMoveEvent(event);
@@ -109,9 +151,17 @@ void MainWindow::paintEvent(QPaintEvent* event) {
   const QRect dirty = event->rect();
   if (size() == Frame.size()) {
     painter.drawImage(dirty, Frame, dirty);
-  } else {
-    painter.drawImage(rect(), Frame);
+    return;
   }
+  // Full screen: black around the picture; a whole multiple of its size is
+  // drawn crisp, any other smooth.
+  const QRectF picture = PictureRect();
+  for (const QRect& bar : QRegion(rect()).subtracted(QRegion(picture.toAlignedRect()))) {
+    painter.fillRect(bar, Qt::black);
+  }
+  const double scale = picture.width() / Frame.width();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, scale != std::floor(scale));
+  painter.drawImage(picture, Frame);
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
@@ -159,11 +209,75 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   QCoreApplication::exit(0);
 }
 
+// ---------------------------------------------------------------- Form2View
+
+Form2View::Form2View(QtHost& host) : host_(host) {
+  Frame = QImage(layout::kScreenWidth, layout::kMsgWinHeight, QImage::Format_RGB32);
+  Frame.fill(Qt::black);
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setFixedSize(layout::kScreenWidth, layout::kMsgWinHeight);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+}
+
+void Form2View::paintEvent(QPaintEvent* event) {
+  const QRegion exposed = event->region() - OwnUpdates;
+  OwnUpdates = QRegion();
+  if (!exposed.isEmpty()) host_.Engine().FloatWindow().Form2.FormPaint();
+  QPainter painter(this);
+  painter.drawImage(event->rect(), Frame, event->rect());
+}
+
+void Form2View::mousePressEvent(QMouseEvent* event) {
+  host_.PointerMoved(event->globalPosition().toPoint());
+  const QPoint at = event->position().toPoint();
+  host_.Engine().FloatWindow().Form2.FormMouseDown(event->button() == Qt::LeftButton, at.x(),
+                                                   at.y());
+  event->accept();
+}
+
+void Form2View::mouseMoveEvent(QMouseEvent* event) {
+  // Over this window the pointer is known from its own events.
+  host_.PointerMoved(event->globalPosition().toPoint());
+  QWidget::mouseMoveEvent(event);
+}
+
+void Form2View::wheelEvent(QWheelEvent* event) {
+  const int dy = event->angleDelta().y();
+  if (dy > 0) host_.Engine().FloatWindow().Form2.FormMouseWheelUp();
+  if (dy < 0) host_.Engine().FloatWindow().Form2.FormMouseWheelDown();
+  event->accept();
+}
+
+void Form2View::keyPressEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat()) host_.KeyEvent(event->key(), true);
+  QWidget::keyPressEvent(event);
+}
+
+void Form2View::keyReleaseEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat()) host_.KeyEvent(event->key(), false);
+  QWidget::keyReleaseEvent(event);
+}
+
+void Form2View::contextMenuEvent(QContextMenuEvent* event) {
+  // No menu opens over the floating window.
+  event->accept();
+}
+
+void Form2View::closeEvent(QCloseEvent* event) {
+  // Only the engine shows and hides it.
+  event->ignore();
+}
+
 // ---------------------------------------------------------------- QtHost
 
 QtHost::QtHost(SdlAudioDevice& audio) : audio_(audio) {
   frameTimer_.setInterval(0);
   QObject::connect(&frameTimer_, &QTimer::timeout, [this] { FrameTimerFired(); });
+  timer1_.setInterval(TForm2::kTimer1Ms);
+  QObject::connect(&timer1_, &QTimer::timeout, [this] {
+    if (engine_ && !engine_->Closed()) engine_->FloatWindow().Form2.Timer1Timer();
+  });
   soundTimer_.setInterval(100);
   QObject::connect(&soundTimer_, &QTimer::timeout, [this] { engine_->SoundTimerTimer(); });
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState) {
@@ -198,19 +312,25 @@ void QtHost::TraceDraw(int y, Rect srcRect) {
 void QtHost::Start(const std::filesystem::path& programDir) {
   engine_ = std::make_unique<TForm1>(*this, programDir);
   main_ = std::make_unique<MainWindow>(*this);
-  floatFrame_ = QImage(layout::kScreenWidth, layout::kMsgWinHeight, QImage::Format_RGB32);
-  floatFrame_.fill(Qt::black);
+  // Made before start-up runs, so that all it draws lands; its own start-up
+  // comes after the main form's.
+  form2_ = std::make_unique<Form2View>(*this);
   mainShadow_ = Surface(layout::kScreenWidth, layout::kScreenHeight, PixelFormat::Bgr24);
   floatShadow_ = Surface(layout::kScreenWidth, layout::kMsgWinHeight, PixelFormat::Bgr24);
   engine_->FormCreate();
   if (closingBySignal_) return;  // during a start-up error box
-  form2_ = std::make_unique<TForm2>();
+  engine_->CreateForm2();
+  if (closingBySignal_) return;
   debugWindow_ = std::make_unique<TDebugWindow>();
-  configForm_ = std::make_unique<TConfigForm>();
+  configForm_ = std::make_unique<ConfigFormView>();
   queryForm_ = std::make_unique<QueryFormView>();
   commentForm_ = std::make_unique<CommentFormView>();
-  main_->show();
-  CentreOnScreen(main_.get());
+  if (fullScreen_) {
+    main_->showFullScreen();
+  } else {
+    main_->show();
+    CentreOnScreen(main_.get());
+  }
   main_->activateWindow();
   TraceMark("window shown");
   pointer_ = QCursor::pos();
@@ -327,10 +447,15 @@ void QtHost::KeyEvent(int qtKey, bool down) {
   }
 }
 
+QWidget* QtHost::WidgetOf(HostWindow window) {
+  return window == HostWindow::Main ? static_cast<QWidget*>(main_.get()) : form2_.get();
+}
+
 Point QtHost::CursorPos(HostWindow window) {
-  QWidget* w = window == HostWindow::Main ? static_cast<QWidget*>(main_.get()) : form2_.get();
+  QWidget* w = WidgetOf(window);
   if (!w) return {};
-  const QPoint p = w->mapFromGlobal(pointer_);
+  const QPoint p =
+      window == HostWindow::Main ? main_->ToClient(pointer_) : w->mapFromGlobal(pointer_);
   return {p.x(), p.y()};
 }
 
@@ -339,13 +464,14 @@ void QtHost::Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) 
   if (window == HostWindow::Main) {
     if (!main_) return;
     const QRect changed = CopyChanged(main_->Frame, mainShadow_, x, y, src, srcRect);
-    if (!changed.isEmpty()) {
-      main_->OwnUpdates += changed;
-      main_->update(changed);
-    }
+    if (!changed.isEmpty()) main_->UpdatePicture(changed);
   } else {
-    const QRect changed = CopyChanged(floatFrame_, floatShadow_, x, y, src, srcRect);
-    if (form2_ && !changed.isEmpty()) form2_->update(changed);
+    if (!form2_) return;
+    const QRect changed = CopyChanged(form2_->Frame, floatShadow_, x, y, src, srcRect);
+    if (!changed.isEmpty()) {
+      form2_->OwnUpdates += changed;
+      form2_->update(changed);
+    }
   }
 }
 
@@ -462,12 +588,126 @@ void QtHost::OpenAttachedMenu(QPoint global) {
 
 void QtHost::PopupMenuAt(PopupMenu menu, Point clientPoint) {
   if (!main_) return;
-  ExecMenu(MenuOf(menu), main_->mapToGlobal(QPoint(clientPoint.X, clientPoint.Y)));
+  ExecMenu(MenuOf(menu), main_->ToGlobal(QPoint(clientPoint.X, clientPoint.Y)));
 }
 
 void QtHost::ShowWindow(HostWindow window, bool visible) {
-  QWidget* w = window == HostWindow::Main ? static_cast<QWidget*>(main_.get()) : form2_.get();
-  if (w) w->setVisible(visible);
+  QWidget* w = WidgetOf(window);
+  if (!w) return;
+  w->setVisible(visible);
+  if (window == HostWindow::Float) {
+    if (visible) {
+      timer1_.start();
+    } else {
+      timer1_.stop();
+    }
+  }
+}
+
+bool QtHost::WindowVisible(HostWindow window) {
+  QWidget* w = WidgetOf(window);
+  return w && w->isVisible();
+}
+
+Point QtHost::ClientToScreen(HostWindow window, Point client) {
+  QWidget* w = WidgetOf(window);
+  if (!w) return client;
+  const QPoint p = window == HostWindow::Main ? main_->ToGlobal(QPoint(client.X, client.Y))
+                                              : w->mapToGlobal(QPoint(client.X, client.Y));
+  return {p.x(), p.y()};
+}
+
+void QtHost::MoveWindowTo(HostWindow window, Point screen) {
+  QWidget* w = WidgetOf(window);
+  // A window in full screen is where the window manager put it.
+  if (!w || (window == HostWindow::Main && fullScreen_) || Closing()) return;
+  w->move(screen.X, screen.Y);
+}
+
+void QtHost::StartSystemMove(HostWindow window) {
+  QWidget* w = WidgetOf(window);
+  if (w && w->windowHandle()) w->windowHandle()->startSystemMove();
+}
+
+bool QtHost::SetWindowShape(HostWindow window, const std::vector<Rect>& rects) {
+  QWidget* w = WidgetOf(window);
+  if (!w) return false;
+  // The runs come row by row, left to right, one pixel high: already the
+  // banded form a region is made of.
+  std::vector<QRect> bands;
+  bands.reserve(rects.size());
+  for (const Rect& r : rects) bands.emplace_back(r.Left, r.Top, r.Width, r.Height);
+  QRegion region;
+  region.setRects(bands.data(), static_cast<int>(bands.size()));
+  w->setMask(region);
+  return true;
+}
+
+bool QtHost::Closing() const {
+  // Once the close has begun the windows are on their way out; moving them
+  // now would only show them again.
+  return closingBySignal_ || (engine_ && engine_->Closed());
+}
+
+bool QtHost::TestFullScreen() {
+  return QGuiApplication::primaryScreen() != nullptr;
+}
+
+std::vector<SavedWindow> QtHost::EnumWindows() {
+  std::vector<SavedWindow> windows;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || qobject_cast<QMenu*>(w)) continue;
+    const QRect outer = w->frameGeometry();
+    windows.push_back({outer.left(), outer.top(), outer.width(), outer.height(),
+                       reinterpret_cast<WindowHandle>(w)});
+  }
+  return windows;
+}
+
+void QtHost::SetFullScreen(bool on) {
+  if (!main_ || Closing()) return;
+  fullScreen_ = on;
+  if (on) {
+    main_->setMinimumSize(0, 0);
+    main_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // Before start-up shows it, the window opens in full screen (Start).
+    if (main_->isVisible()) main_->showFullScreen();
+  } else if (main_->isVisible()) {
+    main_->showNormal();
+  }
+  main_->update();
+}
+
+void QtHost::SetMainWindowFrame(WindowFrame frame) {
+  if (!main_ || Closing()) return;
+  const bool frameless = frame == WindowFrame::None;
+  if (main_->windowFlags().testFlag(Qt::FramelessWindowHint) == frameless) return;
+  const bool visible = main_->isVisible();
+  main_->setWindowFlag(Qt::FramelessWindowHint, frameless);
+  // Changing the flags hides a shown window.
+  if (visible) {
+    if (fullScreen_) {
+      main_->showFullScreen();
+    } else {
+      main_->show();
+    }
+  }
+}
+
+void QtHost::CentreMainWindow() {
+  if (main_ && !Closing()) CentreOnScreen(main_.get());
+}
+
+bool QtHost::MoveWindow(WindowHandle window, const SavedWindow& place) {
+  if (Closing()) return false;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (reinterpret_cast<WindowHandle>(w) != window) continue;
+    w->move(place.Left, place.Top);
+    const QSize frame = w->frameGeometry().size() - w->size();
+    w->resize(place.Width - frame.width(), place.Height - frame.height());
+    return true;
+  }
+  return false;  // closed meanwhile
 }
 
 void QtHost::ShowDebugWindow(bool visible) {
@@ -494,8 +734,18 @@ void QtHost::ShowModal(TQueryForm& form) {
 
 void QtHost::ShowModal(TCommentForm& form) {
   if (!commentForm_ || !main_ || closingBySignal_) return;
-  const QPoint topLeft = main_->mapToGlobal(QPoint(TCommentForm::kPlace.X, TCommentForm::kPlace.Y));
+  const QPoint topLeft = main_->ToGlobal(QPoint(TCommentForm::kPlace.X, TCommentForm::kPlace.Y));
   RunModal([&] { commentForm_->Run(form, topLeft); });
+}
+
+void QtHost::ShowModal(TConfigForm& form) {
+  if (!configForm_ || !main_ || closingBySignal_) return;
+  const QPoint topLeft = main_->ToGlobal(QPoint(TConfigForm::kPlace.X, TConfigForm::kPlace.Y));
+  // The game goes on behind this dialog: ticks and the sound timer run.
+  const int depth = std::exchange(modalDepth_, 0);
+  UpdateTimer();
+  configForm_->Run(form, topLeft);
+  modalDepth_ = depth;
 }
 
 std::string QtHost::MountTable() {

@@ -32,6 +32,15 @@ class MainWindow : public QWidget {
   // The parts of the window the engine changed since the last paint.
   QRegion OwnUpdates;
 
+  // Where the 640x480 picture lies in the window: all of it in a window,
+  // scaled to fit with its aspect kept in full screen.
+  QRectF PictureRect() const;
+  // Screen points and the picture's client points, through that scale.
+  QPoint ToClient(QPoint global) const;
+  QPoint ToGlobal(QPoint client) const;
+  // Marks a rectangle of the picture for repainting.
+  void UpdatePicture(const QRect& changed);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -47,6 +56,29 @@ class MainWindow : public QWidget {
  private:
   QtHost& host_;
   bool painted_ = false;
+};
+
+// The floating message window: borderless, always on top, 640x120, shaped
+// like the message-window frame.
+class Form2View : public QWidget {
+ public:
+  explicit Form2View(QtHost& host);
+
+  QImage Frame;
+  QRegion OwnUpdates;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QtHost& host_;
 };
 
 class QtHost : public Host {
@@ -82,10 +114,22 @@ class QtHost : public Host {
   void SetSlotChecked(SlotList list, int slot, bool checked) override;
   void PopupMenuAt(PopupMenu menu, Point clientPoint) override;
   void ShowWindow(HostWindow window, bool visible) override;
+  bool WindowVisible(HostWindow window) override;
   void ShowDebugWindow(bool visible) override;
+  Point ClientToScreen(HostWindow window, Point client) override;
+  void MoveWindowTo(HostWindow window, Point screen) override;
+  void StartSystemMove(HostWindow window) override;
+  bool SetWindowShape(HostWindow window, const std::vector<Rect>& rects) override;
+  bool TestFullScreen() override;
+  std::vector<SavedWindow> EnumWindows() override;
+  void SetFullScreen(bool on) override;
+  void SetMainWindowFrame(WindowFrame frame) override;
+  void CentreMainWindow() override;
+  bool MoveWindow(WindowHandle window, const SavedWindow& place) override;
   void ShowError(const std::string& text) override;
   void ShowModal(TQueryForm& form) override;
   void ShowModal(TCommentForm& form) override;
+  void ShowModal(TConfigForm& form) override;
   std::string MountTable() override;
   void CloseMainWindow() override;
   bool OpenAudio(AudioSource& source) override { return audio_.OpenAudio(source); }
@@ -112,6 +156,9 @@ class QtHost : public Host {
   template <typename Fn>
   void RunModal(Fn&& fn);
   QMenu* MenuOf(PopupMenu menu);
+  QWidget* WidgetOf(HostWindow window);
+  // Whether the windows may still change: not once the close has begun.
+  bool Closing() const;
   // Pops a menu up at `global` and runs the handler of the item chosen.
   void ExecMenu(QMenu* menu, QPoint global);
 
@@ -119,9 +166,9 @@ class QtHost : public Host {
   SdlAudioDevice& audio_;
   std::unique_ptr<TForm1> engine_;
   std::unique_ptr<MainWindow> main_;
-  std::unique_ptr<TForm2> form2_;
+  std::unique_ptr<Form2View> form2_;
   std::unique_ptr<TDebugWindow> debugWindow_;
-  std::unique_ptr<TConfigForm> configForm_;
+  std::unique_ptr<ConfigFormView> configForm_;
   std::unique_ptr<QueryFormView> queryForm_;
   std::unique_ptr<CommentFormView> commentForm_;
   std::unique_ptr<QMenu> gameMenu_, titleLoadMenu_;
@@ -129,12 +176,14 @@ class QtHost : public Host {
   std::map<std::pair<SlotList, int>, QAction*> slotActions_;
   PopupMenu attachedMenu_ = PopupMenu::None;
   int modalDepth_ = 0;
-  QImage floatFrame_;
   // What each window shows, in the engine's pixel format (black at first,
   // like the pictures).
   Surface mainShadow_, floatShadow_;
   QTimer frameTimer_;
   QTimer soundTimer_;
+  // The floating window's key poll, running while that window is shown.
+  QTimer timer1_;
+  bool fullScreen_ = false;
   bool timerEnabled_ = false;
   bool inTick_ = false;
   bool tickedOnce_ = false;

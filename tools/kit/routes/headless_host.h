@@ -26,7 +26,18 @@ class HeadlessHost : public Host {
   void Draw(HostWindow, int, int, PixelView, Rect) override {}
   void SetClientSize(int, int) override {}
   void ShowWindow(HostWindow, bool) override {}
+  bool WindowVisible(HostWindow) override { return false; }
   void ShowDebugWindow(bool) override {}
+  Point ClientToScreen(HostWindow, Point client) override { return client; }
+  void MoveWindowTo(HostWindow, Point) override {}
+  void StartSystemMove(HostWindow) override {}
+  bool SetWindowShape(HostWindow, const std::vector<Rect>&) override { return true; }
+  bool TestFullScreen() override { return false; }
+  std::vector<SavedWindow> EnumWindows() override { return {}; }
+  void SetFullScreen(bool) override {}
+  void SetMainWindowFrame(WindowFrame) override {}
+  void CentreMainWindow() override {}
+  bool MoveWindow(WindowHandle, const SavedWindow&) override { return false; }
   void CloseMainWindow() override {}
   void AttachMenu(PopupMenu) override {}
   void CreateMenus(const std::vector<MenuItemInfo>&) override {}
@@ -41,6 +52,7 @@ class HeadlessHost : public Host {
   // No dialog is ever answered "ＯＫ": nothing the explorer does closes the game.
   void ShowModal(TQueryForm&) override {}
   void ShowModal(TCommentForm&) override {}
+  void ShowModal(TConfigForm&) override {}
   std::string MountTable() override { return {}; }
   // A device that takes the mixer and never pulls from it: no sound is mixed
   // at all, which costs nothing, and the scripts cannot tell.
