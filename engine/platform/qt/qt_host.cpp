@@ -476,7 +476,8 @@ void QtHost::Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) 
 }
 
 void QtHost::SetClientSize(int width, int height) {
-  if (main_) main_->setFixedSize(width, height);
+  // In full screen the window is the screen's size; the picture keeps its own.
+  if (main_ && !fullScreen_) main_->setFixedSize(width, height);
 }
 
 template <typename Fn>
@@ -658,8 +659,11 @@ std::vector<SavedWindow> QtHost::EnumWindows() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!w->isVisible() || qobject_cast<QMenu*>(w)) continue;
     const QRect outer = w->frameGeometry();
-    windows.push_back({outer.left(), outer.top(), outer.width(), outer.height(),
-                       reinterpret_cast<WindowHandle>(w)});
+    const QRect client = w->geometry();
+    const auto handle = reinterpret_cast<WindowHandle>(w);
+    windows.push_back({outer.left(), outer.top(), outer.width(), outer.height(), handle});
+    frames_[handle] = QMargins(client.left() - outer.left(), client.top() - outer.top(),
+                               outer.right() - client.right(), outer.bottom() - client.bottom());
   }
   return windows;
 }
@@ -673,25 +677,25 @@ void QtHost::SetFullScreen(bool on) {
     // Before start-up shows it, the window opens in full screen (Start).
     if (main_->isVisible()) main_->showFullScreen();
   } else if (main_->isVisible()) {
-    main_->showNormal();
+    // Through the window itself: the widget's own showNormal() leaves the
+    // window manager's full-screen state behind.
+    main_->setWindowState(Qt::WindowNoState);
+    main_->windowHandle()->setWindowStates(Qt::WindowNoState);
   }
   main_->update();
 }
 
 void QtHost::SetMainWindowFrame(WindowFrame frame) {
   if (!main_ || Closing()) return;
+  // A full-screen window has no frame anyway, the window manager sees to
+  // that; changing the flags would make a new window behind its back.
+  if (fullScreen_) return;
   const bool frameless = frame == WindowFrame::None;
   if (main_->windowFlags().testFlag(Qt::FramelessWindowHint) == frameless) return;
   const bool visible = main_->isVisible();
   main_->setWindowFlag(Qt::FramelessWindowHint, frameless);
   // Changing the flags hides a shown window.
-  if (visible) {
-    if (fullScreen_) {
-      main_->showFullScreen();
-    } else {
-      main_->show();
-    }
-  }
+  if (visible) main_->show();
 }
 
 void QtHost::CentreMainWindow() {
@@ -702,9 +706,10 @@ bool QtHost::MoveWindow(WindowHandle window, const SavedWindow& place) {
   if (Closing()) return false;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (reinterpret_cast<WindowHandle>(w) != window) continue;
-    w->move(place.Left, place.Top);
-    const QSize frame = w->frameGeometry().size() - w->size();
-    w->resize(place.Width - frame.width(), place.Height - frame.height());
+    // Placed by its client area, with the frame it had when it was
+    // recorded: a frame given back just now is not known to Qt yet.
+    const QMargins frame = frames_[window];
+    w->setGeometry(QRect(place.Left, place.Top, place.Width, place.Height) - frame);
     return true;
   }
   return false;  // closed meanwhile

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QMargins>
 #include <QMenu>
 #include <QRegion>
 #include <QTimer>
@@ -184,6 +185,8 @@ class QtHost : public Host {
   // The floating window's key poll, running while that window is shown.
   QTimer timer1_;
   bool fullScreen_ = false;
+  // Each recorded window's frame around its client area.
+  std::map<WindowHandle, QMargins> frames_;
   bool timerEnabled_ = false;
   bool inTick_ = false;
   bool tickedOnce_ = false;
