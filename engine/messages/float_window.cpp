@@ -11,6 +11,9 @@ void TForm2::FormCreate() {
   FormRgn1.WindowWidth = FormRgn1.ClientWidth = layout::kScreenWidth;
   FormRgn1.WindowHeight = FormRgn1.ClientHeight = layout::kMsgWinHeight;
   const PixelView frame = s_.MsgWinBmp.View();
+  // A start-up that stopped before the surfaces were made leaves no frame to
+  // shape the window after; it stays as it is, and is never shown.
+  if (frame.Width() == 0 || frame.Height() == 0) return;
   FormRgn1.TransparentColor = TFormRgn::PixelColor(frame, 0, 0);
   FormRgn1.BuildRegion(frame);
   FormRgn1.ApplyRegion(windows_, HostWindow::Float);

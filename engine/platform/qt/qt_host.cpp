@@ -76,17 +76,50 @@ int SlotData(SlotList list, int slot) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- EngineWindow
+
+EngineWindow::EngineWindow(QtHost& host, int width, int height) : host_(host) {
+  Frame = QImage(width, height, QImage::Format_RGB32);
+  Frame.fill(Qt::black);
+  setFixedSize(width, height);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+}
+
+QRegion EngineWindow::TakeExposed(const QRegion& painted) {
+  const QRegion exposed = painted - OwnUpdates;
+  OwnUpdates = QRegion();
+  return exposed;
+}
+
+void EngineWindow::mouseMoveEvent(QMouseEvent* event) {
+  // Over each window the pointer is known from that window's own events.
+  host_.PointerMoved(event->globalPosition().toPoint());
+  QWidget::mouseMoveEvent(event);
+}
+
+void EngineWindow::keyPressEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat()) host_.KeyEvent(event->key(), true);
+  QWidget::keyPressEvent(event);
+}
+
+void EngineWindow::keyReleaseEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat()) host_.KeyEvent(event->key(), false);
+  QWidget::keyReleaseEvent(event);
+}
+
+void EngineWindow::focusOutEvent(QFocusEvent* event) {
+  host_.ClearKeys();
+  QWidget::focusOutEvent(event);
+}
+
 // ---------------------------------------------------------------- MainWindow
 
-MainWindow::MainWindow(QtHost& host) : host_(host) {
-  Frame = QImage(layout::kScreenWidth, layout::kScreenHeight, QImage::Format_RGB32);
-  Frame.fill(Qt::black);
+MainWindow::MainWindow(QtHost& host)
+    : EngineWindow(host, layout::kScreenWidth, layout::kScreenHeight) {
   setWindowTitle("Torvane");
-  setFixedSize(layout::kScreenWidth, layout::kScreenHeight);
-  setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   setContextMenuPolicy(Qt::DefaultContextMenu);
-  setMouseTracking(true);
 }
 
 QRectF MainWindow::PictureRect() const {
@@ -128,11 +161,6 @@ void MainWindow::UpdatePicture(const QRect& changed) {
   }
 }
 
-void MainWindow::mouseMoveEvent(QMouseEvent* event) {
-  host_.PointerMoved(event->globalPosition().toPoint());
-  QWidget::mouseMoveEvent(event);
-}
-
 void MainWindow::leaveEvent(QEvent* event) {
   host_.PointerLeft();
   QWidget::leaveEvent(event);
@@ -144,9 +172,7 @@ void MainWindow::paintEvent(QPaintEvent* event) {
   // Our own updates only show what the engine drew. Anything else is an
   // expose from the window system, which the engine answers by repainting
   // its scene into the picture first.
-  const QRegion exposed = event->region() - OwnUpdates;
-  OwnUpdates = QRegion();
-  if (!exposed.isEmpty()) host_.Engine().FormPaint();
+  if (!TakeExposed(event->region()).isEmpty()) host_.Engine().FormPaint();
   QPainter painter(this);
   const QRect dirty = event->rect();
   if (size() == Frame.size()) {
@@ -177,21 +203,6 @@ void MainWindow::wheelEvent(QWheelEvent* event) {
   event->ignore();
 }
 
-void MainWindow::keyPressEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat()) host_.KeyEvent(event->key(), true);
-  QWidget::keyPressEvent(event);
-}
-
-void MainWindow::keyReleaseEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat()) host_.KeyEvent(event->key(), false);
-  QWidget::keyReleaseEvent(event);
-}
-
-void MainWindow::focusOutEvent(QFocusEvent* event) {
-  host_.ClearKeys();
-  QWidget::focusOutEvent(event);
-}
-
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
   host_.OpenAttachedMenu(event->globalPos());
   event->accept();
@@ -211,19 +222,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------------- Form2View
 
-Form2View::Form2View(QtHost& host) : host_(host) {
-  Frame = QImage(layout::kScreenWidth, layout::kMsgWinHeight, QImage::Format_RGB32);
-  Frame.fill(Qt::black);
+Form2View::Form2View(QtHost& host)
+    : EngineWindow(host, layout::kScreenWidth, layout::kMsgWinHeight) {
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-  setFixedSize(layout::kScreenWidth, layout::kMsgWinHeight);
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setMouseTracking(true);
 }
 
 void Form2View::paintEvent(QPaintEvent* event) {
-  const QRegion exposed = event->region() - OwnUpdates;
-  OwnUpdates = QRegion();
-  if (!exposed.isEmpty()) host_.Engine().FloatWindow().Form2.FormPaint();
+  if (!TakeExposed(event->region()).isEmpty()) host_.Engine().FloatWindow().Form2.FormPaint();
   QPainter painter(this);
   painter.drawImage(event->rect(), Frame, event->rect());
 }
@@ -236,27 +241,11 @@ void Form2View::mousePressEvent(QMouseEvent* event) {
   event->accept();
 }
 
-void Form2View::mouseMoveEvent(QMouseEvent* event) {
-  // Over this window the pointer is known from its own events.
-  host_.PointerMoved(event->globalPosition().toPoint());
-  QWidget::mouseMoveEvent(event);
-}
-
 void Form2View::wheelEvent(QWheelEvent* event) {
   const int dy = event->angleDelta().y();
   if (dy > 0) host_.Engine().FloatWindow().Form2.FormMouseWheelUp();
   if (dy < 0) host_.Engine().FloatWindow().Form2.FormMouseWheelDown();
   event->accept();
-}
-
-void Form2View::keyPressEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat()) host_.KeyEvent(event->key(), true);
-  QWidget::keyPressEvent(event);
-}
-
-void Form2View::keyReleaseEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat()) host_.KeyEvent(event->key(), false);
-  QWidget::keyReleaseEvent(event);
 }
 
 void Form2View::contextMenuEvent(QContextMenuEvent* event) {

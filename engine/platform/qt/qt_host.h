@@ -23,15 +23,34 @@ namespace torvane {
 
 class QtHost;
 
-// The main window: shows what the engine drew and hands its events over.
-class MainWindow : public QWidget {
+// A window of the engine: the picture the engine drew into it, and the key
+// and pointer events every such window hands over.
+class EngineWindow : public QWidget {
  public:
-  explicit MainWindow(QtHost& host);
+  EngineWindow(QtHost& host, int width, int height);
 
   // The window's picture as the engine drew it.
   QImage Frame;
   // The parts of the window the engine changed since the last paint.
   QRegion OwnUpdates;
+
+ protected:
+  // What of a paint event's region the engine did not ask for: an expose
+  // by the window system. Forgets the engine's own updates.
+  QRegion TakeExposed(const QRegion& painted);
+
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+  QtHost& host_;
+};
+
+// The main window: shows what the engine drew and hands its events over.
+class MainWindow : public EngineWindow {
+ public:
+  explicit MainWindow(QtHost& host);
 
   // Where the 640x480 picture lies in the window: all of it in a window,
   // scaled to fit with its aspect kept in full screen.
@@ -46,40 +65,26 @@ class MainWindow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  QtHost& host_;
   bool painted_ = false;
 };
 
 // The floating message window: borderless, always on top, 640x120, shaped
 // like the message-window frame.
-class Form2View : public QWidget {
+class Form2View : public EngineWindow {
  public:
   explicit Form2View(QtHost& host);
-
-  QImage Frame;
-  QRegion OwnUpdates;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-
- private:
-  QtHost& host_;
 };
 
 class QtHost : public Host {

@@ -118,6 +118,17 @@ TEST_F(FloatWindowTest, StartUpShapesTheWindowAfterTheFrame) {
   EXPECT_FALSE(host.FloatVisible);
 }
 
+TEST_F(FloatWindowTest, AStartUpThatStoppedEarlyLeavesTheWindowUnshaped) {
+  Build();
+  if (HasFatalFailure()) return;
+  std::filesystem::remove(game / "GRP.ifx");
+  StartEngine();
+  ASSERT_EQ(host.Errors.size(), 1u);
+  form->CreateForm2();
+  EXPECT_EQ(host.Shapes.count(HostWindow::Float), 0u);
+  EXPECT_EQ(host.Errors.size(), 1u);
+}
+
 TEST_F(FloatWindowTest, ARefusedShapeIsReportedAndStartUpGoesOn) {
   Start();
   if (HasFatalFailure()) return;
