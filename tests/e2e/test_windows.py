@@ -21,31 +21,51 @@ RETURN_BUTTON = (240 + 37, 264 + 12)
 FLOAT_ITEM, SAVE_ITEM, LOAD_ITEM, FULL_ITEM, OPTIONS_ITEM = 5, 6, 7, 8, 9
 
 
-def frame_bmp():
-    """The message-window frame: a 640x120 box whose four 12x12 corners are
-    cut out (the colour of pixel (0, 0))."""
-    width, height = 640, 120
+def bmp(width, height, colour):
+    """A 24-bit BMP whose pixel (x, y) has the RGB colour colour(x, y)."""
+    pad = -width * 3 % 4
     rows = []
     for y in range(height - 1, -1, -1):  # bottom-up
         row = bytearray()
         for x in range(width):
-            corner = (x < 12 or x >= width - 12) and (y < 12 or y >= height - 12)
-            r, g, b = CUT if corner else FRAME
+            r, g, b = colour(x, y)
             row += bytes((b, g, r))
-        rows.append(bytes(row))
+        rows.append(bytes(row) + bytes(pad))
     pixels = b"".join(rows)
     header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
     return header + info + pixels
 
 
+def frame_bmp():
+    """The message-window frame: a 640x120 box whose four 12x12 corners are
+    cut out (the colour of pixel (0, 0))."""
+    def colour(x, y):
+        corner = (x < 12 or x >= 628) and (y < 12 or y >= 108)
+        return CUT if corner else FRAME
+    return bmp(640, 120, colour)
+
+
+# The wait marker's four frames: a square of its own colour in each cell of
+# the parts sheet, on the cell's transparent colour.
+MARKER_COLOURS = [(0xFF, 0, 0), (0, 0xFF, 0), (0, 0, 0xFF), (0xFF, 0xFF, 0xFF)]
+
+
+def parts_bmp():
+    def colour(x, y):
+        inner = 4 <= x % 24 < 20 and 4 <= y < 20
+        return MARKER_COLOURS[x // 24] if inner else (0, 0, 0)
+    return bmp(96, 24, colour)
+
+
 GAME = {
     "graphics.txt": (
-        "10 solid:202040:640x480\n"
+        "10 parts.bmp\n"
         "11 frame.bmp mask=solid:B0B0B0:640x120\n"
         "100 solid:6080B0:640x480\n"
     ),
     "frame.bmp": frame_bmp(),
+    "parts.bmp": parts_bmp(),
     "scripts/0001.tvs": (
         "bg 100\n"
         "update 0 0\n"
@@ -175,6 +195,12 @@ class WindowsTest(EngineTestCase):
         self.assertEqual((dw, dh), (328, 294))
         # The frame's top-left corner on the main window's client (156, 93).
         self.assertTrue(156 <= dx - mx <= 166 and 93 <= dy - my <= 133, (dx - mx, dy - my))
+        # The game goes on behind it: the wait marker keeps turning.
+        seen = set()
+        for _ in range(12):
+            seen.add(self.shot(window).pixel(584 + 12, 360 + 85 + 12))
+            time.sleep(0.15)
+        self.assertGreater(len(seen & set(MARKER_COLOURS)), 1, seen)
         self.x.click(dialog, *BGM_SLIDER)
         self.x.key(dialog, "Home")
         self.x.click(dialog, *WAIT_SLIDER)

@@ -72,6 +72,8 @@ ConfigFormView::ConfigFormView() {
     }
     w->setObjectName(c.Name);
     w->setGeometry(c.Place.Left, c.Place.Top, c.Place.Width, c.Place.Height);
+    // A label grows to its text from its top-left corner.
+    if (c.Type == TConfigForm::Kind::Label) w->adjustSize();
     made[c.Name] = w;
   }
   RB_EffOn = static_cast<QRadioButton*>(made.at("RB_EffOn"));

@@ -385,6 +385,9 @@ void QtHost::FrameTimerFired() {
   inTick_ = true;
   engine_->DXTimer1Timer();
   inTick_ = false;
+  if (TConfigForm* form = std::exchange(pendingConfig_, nullptr)) {
+    if (!engine_->Closed() && !closingBySignal_) RunConfig(*form);
+  }
 }
 
 void QtHost::UpdateTimer() {
@@ -734,12 +737,24 @@ void QtHost::ShowModal(TCommentForm& form) {
 
 void QtHost::ShowModal(TConfigForm& form) {
   if (!configForm_ || !main_ || closingBySignal_) return;
+  // The game goes on behind this dialog, and a tick cannot run inside
+  // another: chosen during a tick's window events, it opens as that tick
+  // ends.
+  if (inTick_) {
+    pendingConfig_ = &form;
+    return;
+  }
+  RunConfig(form);
+}
+
+void QtHost::RunConfig(TConfigForm& form) {
   const QPoint topLeft = main_->ToGlobal(QPoint(TConfigForm::kPlace.X, TConfigForm::kPlace.Y));
-  // The game goes on behind this dialog: ticks and the sound timer run.
+  // Ticks and the sound timer run while it is up.
   const int depth = std::exchange(modalDepth_, 0);
   UpdateTimer();
   configForm_->Run(form, topLeft);
   modalDepth_ = depth;
+  UpdateTimer();
 }
 
 std::string QtHost::MountTable() {

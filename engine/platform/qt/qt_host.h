@@ -162,6 +162,8 @@ class QtHost : public Host {
   template <typename Fn>
   void RunModal(Fn&& fn);
   QMenu* MenuOf(PopupMenu menu);
+  // Shows the settings dialog with the frame loop going on behind it.
+  void RunConfig(TConfigForm& form);
   QWidget* WidgetOf(HostWindow window);
   // Whether the windows may still change: not once the close has begun.
   bool Closing() const;
@@ -190,6 +192,8 @@ class QtHost : public Host {
   // The floating window's key poll, running while that window is shown.
   QTimer timer1_;
   bool fullScreen_ = false;
+  // The settings dialog asked for during a tick, opened once it is over.
+  TConfigForm* pendingConfig_ = nullptr;
   // Each recorded window's frame around its client area.
   std::map<WindowHandle, QMargins> frames_;
   bool timerEnabled_ = false;
