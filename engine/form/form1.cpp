@@ -24,12 +24,15 @@ TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits
               limits.MaxInstrPerTick, limits.TickBudgetMs),
       slots_(records_, files_),
       commentForm_(records_.GameState),
+      debugWindow_(records_, log_.MsgLog, log_.LogCursor),
       contextMenu_(records_, run_, window_, host),
       titleMenu_(TitleMenuTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
                                   log_, script_, queryForm_, host, host, host,
                                   [this] { ResetFloatWindow(); }}),
       saveLoad_(SaveLoadTargets{records_, run_, slots_, layers_, transition_, sound_, log_, script_,
-                                commentForm_, host, host, [this] { ResetFloatWindow(); }}) {}
+                                commentForm_, host, host, [this] { ResetFloatWindow(); }}),
+      albums_(AlbumsTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
+                            script_, host, host, [this] { ResetFloatWindow(); }}) {}
 
 bool TForm1::ReportIo(const IoStatus& status) {
   if (status.ok()) return true;
@@ -48,6 +51,7 @@ void TForm1::FormCreate() {
   sound_.DXSound1Initialize();
   host_.Mark("sound device opened");
   records_.GameState = BlankGameState();
+  albums_.FillAlbumTables();
   files_.FindMedia(host_);
   files_.MakeDataFilesWritable();
   if (!ReportIo(files_.ReadIndexes())) return;

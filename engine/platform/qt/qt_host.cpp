@@ -165,7 +165,10 @@ QtHost::QtHost(SdlAudioDevice& audio) : audio_(audio) {
   frameTimer_.setInterval(0);
   QObject::connect(&frameTimer_, &QTimer::timeout, [this] { FrameTimerFired(); });
   soundTimer_.setInterval(100);
-  QObject::connect(&soundTimer_, &QTimer::timeout, [this] { engine_->SoundTimerTimer(); });
+  QObject::connect(&soundTimer_, &QTimer::timeout, [this] {
+    engine_->SoundTimerTimer();
+    if (debugWindow_) debugWindow_->Mirror();
+  });
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState) {
     if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
       held_.clear();
@@ -205,7 +208,7 @@ void QtHost::Start(const std::filesystem::path& programDir) {
   engine_->FormCreate();
   if (closingBySignal_) return;  // during a start-up error box
   form2_ = std::make_unique<TForm2>();
-  debugWindow_ = std::make_unique<TDebugWindow>();
+  debugWindow_ = std::make_unique<DebugWindowView>(engine_->DebugWindow());
   configForm_ = std::make_unique<TConfigForm>();
   queryForm_ = std::make_unique<QueryFormView>();
   commentForm_ = std::make_unique<CommentFormView>();
@@ -276,6 +279,8 @@ void QtHost::FrameTimerFired() {
   inTick_ = true;
   engine_->DXTimer1Timer();
   inTick_ = false;
+  // The debug window shows what this tick's SetDebugInfo left in its form.
+  if (debugWindow_) debugWindow_->Mirror();
 }
 
 void QtHost::UpdateTimer() {

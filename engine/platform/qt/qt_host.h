@@ -120,7 +120,7 @@ class QtHost : public Host {
   std::unique_ptr<TForm1> engine_;
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<TForm2> form2_;
-  std::unique_ptr<TDebugWindow> debugWindow_;
+  std::unique_ptr<DebugWindowView> debugWindow_;
   std::unique_ptr<TConfigForm> configForm_;
   std::unique_ptr<QueryFormView> queryForm_;
   std::unique_ptr<CommentFormView> commentForm_;
