@@ -33,6 +33,8 @@ TForm2::TForm2() {
 
 DebugWindowView::DebugWindowView(TDebugWindow& form) : form_(form) {
   FixedDialog(this, TDebugWindow::kCaption, TDebugWindow::kWidth, TDebugWindow::kHeight);
+  // Appearing beside the game, it leaves the keyboard with the game window.
+  setAttribute(Qt::WA_ShowWithoutActivating);
   QFont font(TDebugWindow::kFontName);
   font.setPixelSize(TDebugWindow::kFontPixels);
   setFont(font);
