@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/engine_graphics.h"
+#include "core/formats/graphics_archive.h"
 #include "core/layout.h"
 #include "form/form1.h"
 #include "project.h"
@@ -453,6 +454,40 @@ TEST_F(AlbumTest, SceneWithoutItsScriptLeavesTheAlbumWaiting) {
   EXPECT_EQ(form->Records().ScriptPos(), titlePos);
   Tick(3);
   EXPECT_EQ(Run().EngineState, state::kWaitSceneAlbum);
+}
+
+// A page picture that does not decode stops the game with the graphic's
+// error, as any picture of a tick does; one the archive lacks leaves the last
+// picture in place and the page still works.
+TEST_F(AlbumTest, BrokenOrMissingPagePictures) {
+  Build({});
+  if (HasFatalFailure()) return;
+  const std::filesystem::path archive = game / "GRP.ifx";
+  std::vector<uint8_t> bytes = testing::ReadFileBytes(archive);
+  const GrpEntry broken = GetGraphicEntry(bytes, kCgAlbumGraphicBase + 1);
+  ASSERT_GT(broken.ImageSize, 16);
+  std::memset(&bytes[static_cast<size_t>(broken.ImageOffset)], 0x5A, 16);
+  // Page 2's picture is gone from the index.
+  std::memset(&bytes[32 * (kCgAlbumGraphicBase + 2)], 0, 32);
+  WriteFileBytes(archive, bytes);
+  Launch();
+  if (HasFatalFailure()) return;
+  form->Records().SystemState.EffectOn = 0;
+  ASSERT_GT(TickUntil(state::kWaitTitleMenu), 0);
+
+  Open(state::kDispCgAlbum, state::kWaitCgAlbum, 2);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(host.Errors.empty());
+  // The title's picture stays under the lock tiles.
+  EXPECT_TRUE(Solid(host.MainImage, Rect{0, 100, 300, 300}, 0x40, 0x30, 0x20));
+  EXPECT_TRUE(SameRect(host.MainImage, Albums::EntryRect(layout::kCgColumns, 1), Parts(),
+                       layout::kLockTile));
+  ClickAt({150, 440});  // previous page: page 1
+  EXPECT_EQ(Run().AlbumPage, 1);
+  Tick();
+  ASSERT_EQ(host.Errors.size(), 1u);
+  EXPECT_EQ(host.Errors[0].rfind("Graphic Read Error No.41: ", 0), 0u) << host.Errors[0];
+  EXPECT_FALSE(host.FrameTimer);
 }
 
 TEST_F(AlbumTest, MusicRoomPlaysTheTrackUnderThePointerLooped) {
