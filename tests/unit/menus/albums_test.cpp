@@ -267,6 +267,13 @@ TEST_F(AlbumTest, PageButtonsWrapBetweenOneAndSevenAndBackGoesToTheTitle) {
       EXPECT_EQ(Run().AlbumPage, c.newPage);
     }
   }
+  // A page outside 1..7 opens as page 1 instead of reading past the tables.
+  for (int page : {0, 8, -5}) {
+    Open(state::kDispSceneAlbum, state::kWaitSceneAlbum, page);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Run().AlbumPage, 1) << page;
+    EXPECT_TRUE(Solid(form->Surfaces().BgBmp, Rect{0, 0, 8, 8}, 0x51, 0x51, 0x51)) << page;
+  }
 }
 
 // A CG entry lights from its own place on the parts sheet, a scene entry from
