@@ -95,7 +95,7 @@ class Albums {
   // AlbumPage, kept within 1..7 whatever set it.
   int Page() const;
   void DispPage(int backgroundBase, bool scene);
-  // The common part of both album pages' wait: returns the entry or button
+  // What the waits of both album pages share: returns the entry or button
   // acted on, or kNoAlbumHit.
   int WaitPage(bool scene);
   void TurnPage(int hit, int32_t dispState);
