@@ -117,10 +117,15 @@ class AlbumTest : public testing::EngineTest {
   }
 
   // Opens a display state at `page` and ticks until its wait state runs.
+  // The albums' fades obey the effects setting even after a script made
+  // its own fades unskippable: with effects off the page is there at once.
   void Open(int32_t dispState, int32_t waitState, int page = 1) {
+    form->Records().GameState.FxSkippable = 0;
     form->RunState().AlbumPage = page;
     form->RunState().EngineState = dispState;
-    ASSERT_GT(TickUntil(waitState), 0);
+    const int ticks = TickUntil(waitState);
+    ASSERT_GT(ticks, 0);
+    EXPECT_EQ(ticks, 2);  // the page built, then the fade cut short
     Tick();
   }
 
