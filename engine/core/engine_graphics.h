@@ -17,4 +17,12 @@ enum GraphicKind : int {
 constexpr int kPartsSheetGraphic = 10;    // wait marker frames, highlights
 constexpr int kMessageFrameGraphic = 11;  // the message window's frame and mask
 
+// The albums' pictures: page p of the CG album shows graphic 40 + p with the
+// parts sheet 30 + p, page p of the scene album 50 + p with the same sheet.
+constexpr int kAlbumPartsGraphicBase = 30;
+constexpr int kCgAlbumGraphicBase = 40;
+constexpr int kSceneAlbumGraphicBase = 50;
+constexpr int kMusicAlbumGraphic = 23;
+constexpr int kMusicAlbumPartsGraphic = 24;
+
 }  // namespace torvane

@@ -49,6 +49,40 @@ constexpr Rect kTitleButtons[kTitleButtonCount] = {
 // Where the title's load menu opens, in the main window's client area.
 constexpr Point kTitleLoadMenu{320, 120};
 
+// The CG and scene albums: a grid of five rows of thumbnails in two columns
+// (entries 1..5 on the left, 6..10 on the right, top to bottom) and three
+// buttons along the bottom: back to the title, previous page, next page.
+constexpr int kAlbumRows = 5;
+constexpr int kThumbWidth = 96;
+constexpr int kThumbHeight = 72;
+constexpr int kThumbPitch = 88;
+constexpr int ThumbTop(int row) {
+  return 28 + kThumbPitch * (row - 1);
+}
+constexpr int kCgColumns[2] = {344, 488};
+constexpr int kSceneColumns[2] = {56, 200};
+constexpr int kAlbumButtonCount = 3;
+constexpr Rect kCgAlbumButtons[kAlbumButtonCount] = {
+    {16, 432, 96, 32}, {112, 432, 96, 32}, {208, 432, 96, 32}};
+constexpr Rect kSceneAlbumButtons[kAlbumButtonCount] = {
+    {336, 432, 96, 32}, {432, 432, 96, 32}, {528, 432, 96, 32}};
+// The buttons' highlighted looks on the album's parts sheet, in the same order.
+constexpr Rect kAlbumButtonLooks[kAlbumButtonCount] = {
+    {0, 8, 96, 32}, {96, 8, 96, 32}, {192, 8, 96, 32}};
+// The cover of an entry that is not unlocked yet, on the parts sheet.
+constexpr Rect kLockTile{0, 40, kThumbWidth, kThumbHeight};
+
+// The music album: ten track rows, each lit from the same place of its parts
+// sheet, and a back button.
+constexpr int kMusicTracks = 10;
+constexpr Rect MusicTrackRow(int track) {
+  return Rect{280, 82 + 33 * (track - 1), 214, 33};
+}
+constexpr Rect kMusicBackButton{80, 218, 88, 24};
+
+// How long the title and the albums fade in.
+constexpr int kFrontEndFadeMs = 500;
+
 // Ticks during which held keys are not seen again after one was acted on.
 constexpr int kKeyGuardTicks = 10;
 // The frame loop's pause at the start of every tick, and the sound timer's

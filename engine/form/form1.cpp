@@ -27,13 +27,16 @@ TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits
       slots_(records_, files_),
       commentForm_(records_.GameState),
       configForm_(records_.SystemState, sound_),
+      debugWindow_(records_, log_.MsgLog, log_.LogCursor),
       contextMenu_(records_, run_, window_, host),
       titleMenu_(TitleMenuTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
                                   log_, script_, queryForm_, host, host, host,
                                   [this] { floatWindow_.ResetFloatWindow(); }}),
       saveLoad_(SaveLoadTargets{records_, run_, slots_, layers_, transition_, sound_, log_, script_,
                                 commentForm_, host, host,
-                                [this] { floatWindow_.ResetFloatWindow(); }}) {}
+                                [this] { floatWindow_.ResetFloatWindow(); }}),
+      albums_(AlbumsTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
+                            script_, host, host, [this] { floatWindow_.ResetFloatWindow(); }}) {}
 
 bool TForm1::ReportIo(const IoStatus& status) {
   if (status.ok()) return true;
@@ -53,6 +56,7 @@ void TForm1::FormCreate() {
   host_.Mark("sound device opened");
   fullScreen_.SavedWindowList.clear();
   records_.GameState = BlankGameState();
+  albums_.FillAlbumTables();
   files_.FindMedia(host_);
   files_.MakeDataFilesWritable();
   if (!ReportIo(files_.ReadIndexes())) return;

@@ -8,6 +8,7 @@
 
 #include "core/comment_form.h"
 #include "core/config_form.h"
+#include "core/debug_window.h"
 #include "core/file_io.h"
 #include "core/game_files.h"
 #include "core/host.h"
@@ -19,6 +20,7 @@
 #include "graphics/layers.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
+#include "menus/albums.h"
 #include "menus/context_menu.h"
 #include "menus/save_load_menus.h"
 #include "menus/title_menu.h"
@@ -57,8 +59,12 @@ class TForm1 {
   void DXTimer1Timer();
   void DispatchState();
   void SetDebugInfo();
-  // The sound timer, every 100 ms.
-  void SoundTimerTimer() { sound_.SoundTimerTimer(); }
+  // The sound timer, every 100 ms; the debug window shows the auto-advance
+  // time it counted.
+  void SoundTimerTimer() {
+    sound_.SoundTimerTimer();
+    debugWindow_.SetLabel5(run_.AutoTimer);
+  }
 
   // ---- window events
   void FormMouseDown(bool leftButton);
@@ -121,6 +127,8 @@ class TForm1 {
   torvane::TCommentForm& CommentForm() { return commentForm_; }
   torvane::TitleMenu& TitleMenu() { return titleMenu_; }
   torvane::SaveLoadMenus& SaveLoadMenus() { return saveLoad_; }
+  torvane::Albums& Albums() { return albums_; }
+  torvane::TDebugWindow& DebugWindow() { return debugWindow_; }
 
  private:
   void EnableTimer(bool enabled);
@@ -146,9 +154,11 @@ class TForm1 {
   torvane::TQueryForm queryForm_;
   torvane::TCommentForm commentForm_;
   torvane::TConfigForm configForm_;
+  torvane::TDebugWindow debugWindow_;
   torvane::ContextMenu contextMenu_;
   torvane::TitleMenu titleMenu_;
   torvane::SaveLoadMenus saveLoad_;
+  torvane::Albums albums_;
 
   bool timerEnabled_ = false;
   // Set once the system file has been read: only then may the close write it

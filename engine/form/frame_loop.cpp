@@ -60,12 +60,38 @@ void TForm1::DispatchState() {
     case state::kWaitTitleMenu:
       titleMenu_.WaitTitleMenu();
       break;
+    case state::kDispCgAlbum:
+      albums_.DispCgAlbum();
+      break;
+    case state::kWaitCgAlbum:
+      albums_.WaitCgAlbum();
+      break;
+    case state::kDispCg:
+      albums_.DispCg();
+      break;
+    case state::kWaitCg:
+      albums_.WaitCg();
+      break;
+    case state::kDispSceneAlbum:
+      albums_.DispSceneAlbum();
+      break;
+    case state::kWaitSceneAlbum:
+      albums_.WaitSceneAlbum();
+      break;
+    case state::kDispMusicAlbum:
+      albums_.DispMusicAlbum();
+      break;
+    case state::kWaitMusicAlbum:
+      albums_.WaitMusicAlbum();
+      break;
     default:
       break;  // a state without a handler: the tick only samples input
   }
 }
 
-void TForm1::SetDebugInfo() {}
+void TForm1::SetDebugInfo() {
+  debugWindow_.SetDebugInfo(input_);
+}
 
 void TForm1::FormMouseDown(bool leftButton) {
   if (!leftButton) return;

@@ -100,6 +100,8 @@ void TitleMenu::WaitTitleMenu() {
 
 void TitleMenu::NewGame() {
   t_.run.InGame = 1;
+  // A game is never a replay, whatever way the last replay was left.
+  t_.run.SceneReplay = 0;
   t_.layers.ReadGraphic(kPartsSheet, kPartsSheetGraphic);
   // The interpreter goes on after the title-menu instruction.
   t_.run.EngineState = state::kTaskScript;
@@ -122,6 +124,9 @@ void TitleMenu::N11Click() {
   const LabelName title = EncodeLabel("TITLE");
   t_.records.ScriptPos() = static_cast<int16_t>(t_.script.GetLabelAddr(title.C, title.D));
   t_.run.EngineState = state::kTaskScript;
+  // A replay left this way is over: its end must not take the next game
+  // back to the album, nor keep that game from being saved.
+  t_.run.SceneReplay = 0;
   // Music, effects and voice all fall silent at once (the music deselected
   // first, as BGM 0).
   t_.sound.StopAll();

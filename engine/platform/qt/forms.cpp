@@ -29,9 +29,78 @@ void CentreOnScreen(QWidget* window) {
   window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
-TDebugWindow::TDebugWindow() {
-  FixedDialog(this, "DebugWindow", 395, 203);
-  move(0, 0);
+DebugWindowView::DebugWindowView(TDebugWindow& form) : form_(form) {
+  FixedDialog(this, TDebugWindow::kCaption, TDebugWindow::kWidth, TDebugWindow::kHeight);
+  // Appearing beside the game, it leaves the keyboard with the game window.
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  QFont font(TDebugWindow::kFontName);
+  font.setPixelSize(TDebugWindow::kFontPixels);
+  setFont(font);
+
+  // Wide enough for the longest text each shows, 14 pixels high.
+  const auto label = [this](const char* text, int x, int y, int width) {
+    auto* l = new QLabel(QString::fromUtf8(text), this);
+    l->setGeometry(x, y, width, 14);
+    return l;
+  };
+  const auto button = [this](const char* caption, int x, int y) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), this);
+    b->setGeometry(x, y, 57, 25);
+    return b;
+  };
+  Label1 = label(form.Label1.c_str(), 8, 8, 188);
+  Label2 = label(form.Label2.c_str(), 8, 24, 118);
+  Label5 = label(form.Label5.c_str(), 128, 24, 68);
+  Button2 = button(TDebugWindow::kButton2Caption, 200, 8);
+  Button3 = button(TDebugWindow::kButton3Caption, 264, 8);
+  Button4 = button(TDebugWindow::kButton4Caption, 328, 8);
+  RichEdit1 = new QPlainTextEdit(this);
+  RichEdit1->setGeometry(8, 48, 377, 113);
+  RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Button1 = button(TDebugWindow::kButton1Caption, 8, 168);
+  RadioButton1 = new QRadioButton(TDebugWindow::kRadioButton1Caption, this);
+  RadioButton1->setGeometry(72, 168, 33, 17);
+  RadioButton2 = new QRadioButton(TDebugWindow::kRadioButton2Caption, this);
+  RadioButton2->setGeometry(72, 184, 33, 17);
+  RadioButton1->setChecked(form.RadioButton1);
+  RadioButton2->setChecked(form.RadioButton2);
+  Label3 = label(TDebugWindow::kLabel3Caption, 112, 176, 54);
+  Edit1 = new QLineEdit(this);
+  Edit1->setGeometry(168, 168, 65, 20);
+  Label4 = label(TDebugWindow::kLabel4Caption, 240, 176, 22);
+  Edit2 = new QLineEdit(this);
+  Edit2->setGeometry(264, 168, 57, 20);
+  Button5 = button(TDebugWindow::kButton5Caption, 328, 168);
+
+  connect(Edit1, &QLineEdit::textChanged, this,
+          [this](const QString& text) { form_.Edit1 = text.toStdString(); });
+  connect(Edit2, &QLineEdit::textChanged, this,
+          [this](const QString& text) { form_.Edit2 = text.toStdString(); });
+  connect(RadioButton2, &QRadioButton::toggled, this,
+          [this](bool checked) { form_.SelectRadioButton2(checked); });
+  connect(Button1, &QPushButton::clicked, this, [this] {
+    form_.Button1Click();
+    Mirror();
+  });
+  connect(Button2, &QPushButton::clicked, this, [this] { form_.Button2Click(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { form_.Button3Click(); });
+  connect(Button4, &QPushButton::clicked, this, [this] { form_.Button4Click(); });
+  connect(Button5, &QPushButton::clicked, this, [this] { form_.Button5Click(); });
+  move(TDebugWindow::kPlace.X, TDebugWindow::kPlace.Y);
+}
+
+void DebugWindowView::Mirror() {
+  if (!isVisible()) return;
+  // setText repaints only when the text changed.
+  Label1->setText(QString::fromStdString(form_.Label1));
+  Label2->setText(QString::fromStdString(form_.Label2));
+  Label5->setText(QString::fromStdString(form_.Label5));
+  if (shownRevision_ != form_.RichEdit1Revision) {
+    shownRevision_ = form_.RichEdit1Revision;
+    QString text;
+    for (const std::string& line : form_.RichEdit1) text += QString::fromStdString(line) + '\n';
+    RichEdit1->setPlainText(text);
+  }
 }
 
 ConfigFormView::ConfigFormView() {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -12,13 +13,28 @@
 
 #include "core/comment_form.h"
 #include "core/config_form.h"
+#include "core/debug_window.h"
 #include "core/query_form.h"
 
 namespace torvane {
 
-class TDebugWindow : public QWidget {
+// The debug window's widget: shows a TDebugWindow's controls, hands it the
+// typed text and the radio choice, and forwards its buttons.
+class DebugWindowView : public QWidget {
  public:
-  TDebugWindow();
+  explicit DebugWindowView(TDebugWindow& form);
+  // Shows what the form holds now; the labels change every tick.
+  void Mirror();
+
+  QLabel *Label1, *Label2, *Label3, *Label4, *Label5;
+  QPushButton *Button1, *Button2, *Button3, *Button4, *Button5;
+  QPlainTextEdit* RichEdit1;
+  QRadioButton *RadioButton1, *RadioButton2;
+  QLineEdit *Edit1, *Edit2;
+
+ private:
+  TDebugWindow& form_;
+  int shownRevision_ = 0;
 };
 
 // The settings dialog's widget: built from the form's table of controls,

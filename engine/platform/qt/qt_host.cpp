@@ -268,7 +268,10 @@ QtHost::QtHost(SdlAudioDevice& audio) : audio_(audio) {
     if (engine_ && !engine_->Closed()) engine_->FloatWindow().Form2.Timer1Timer();
   });
   soundTimer_.setInterval(100);
-  QObject::connect(&soundTimer_, &QTimer::timeout, [this] { engine_->SoundTimerTimer(); });
+  QObject::connect(&soundTimer_, &QTimer::timeout, [this] {
+    engine_->SoundTimerTimer();
+    if (debugWindow_) debugWindow_->Mirror();
+  });
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState) {
     if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
       held_.clear();
@@ -310,7 +313,7 @@ void QtHost::Start(const std::filesystem::path& programDir) {
   if (closingBySignal_) return;  // during a start-up error box
   engine_->CreateForm2();
   if (closingBySignal_) return;
-  debugWindow_ = std::make_unique<TDebugWindow>();
+  debugWindow_ = std::make_unique<DebugWindowView>(engine_->DebugWindow());
   configForm_ = std::make_unique<ConfigFormView>();
   queryForm_ = std::make_unique<QueryFormView>();
   commentForm_ = std::make_unique<CommentFormView>();
@@ -385,6 +388,8 @@ void QtHost::FrameTimerFired() {
   inTick_ = true;
   engine_->DXTimer1Timer();
   inTick_ = false;
+  // The debug window shows what this tick's SetDebugInfo left in its form.
+  if (debugWindow_) debugWindow_->Mirror();
   if (TConfigForm* form = std::exchange(pendingConfig_, nullptr)) {
     if (!engine_->Closed() && !closingBySignal_) RunConfig(*form);
   }
@@ -636,6 +641,16 @@ bool QtHost::SetWindowShape(HostWindow window, const std::vector<Rect>& rects) {
   return true;
 }
 
+template <typename Done>
+void QtHost::Settle(Done&& done) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done() && waited.elapsed() < kSettleMs) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    QThread::msleep(5);
+  }
+}
+
 bool QtHost::Closing() const {
   // Once the close has begun the windows are on their way out; moving them
   // now would only show them again.
@@ -673,6 +688,10 @@ void QtHost::SetFullScreen(bool on) {
     // window manager's full-screen state behind.
     main_->setWindowState(Qt::WindowNoState);
     main_->windowHandle()->setWindowStates(Qt::WindowNoState);
+    // The window manager takes its time; what follows (the frame, the
+    // size, the place) only holds once it has let the window go.
+    const QSize screen = main_->screen()->geometry().size();
+    Settle([&] { return main_->size() != screen; });
   }
   main_->update();
 }
@@ -700,8 +719,17 @@ bool QtHost::MoveWindow(WindowHandle window, const SavedWindow& place) {
     if (reinterpret_cast<WindowHandle>(w) != window) continue;
     // Placed by its client area, with the frame it had when it was
     // recorded: a frame given back just now is not known to Qt yet.
+    // Window managers differ in whether a requested place is the frame's
+    // or the client's, and a frame given back just now becomes known only
+    // a moment later: the window is moved, and moved again by what it missed.
     const QMargins frame = frames_[window];
-    w->setGeometry(QRect(place.Left, place.Top, place.Width, place.Height) - frame);
+    const QRect client = QRect(place.Left, place.Top, place.Width, place.Height) - frame;
+    const QPoint before = w->geometry().topLeft();
+    w->move(place.Left, place.Top);
+    w->resize(client.size());
+    Settle([&] { return w->geometry().topLeft() != before; });
+    const QPoint missed = client.topLeft() - w->geometry().topLeft();
+    if (!missed.isNull()) w->move(w->pos() + missed);
     return true;
   }
   return false;  // closed meanwhile

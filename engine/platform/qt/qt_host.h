@@ -162,6 +162,11 @@ class QtHost : public Host {
   template <typename Fn>
   void RunModal(Fn&& fn);
   QMenu* MenuOf(PopupMenu menu);
+  // Runs the window events (not the player's) until `done` holds, for at
+  // most kSettleMs: the window manager answers a request in its own time.
+  static constexpr int kSettleMs = 500;
+  template <typename Done>
+  void Settle(Done&& done);
   // Shows the settings dialog with the frame loop going on behind it.
   void RunConfig(TConfigForm& form);
   QWidget* WidgetOf(HostWindow window);
@@ -175,7 +180,7 @@ class QtHost : public Host {
   std::unique_ptr<TForm1> engine_;
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<Form2View> form2_;
-  std::unique_ptr<TDebugWindow> debugWindow_;
+  std::unique_ptr<DebugWindowView> debugWindow_;
   std::unique_ptr<ConfigFormView> configForm_;
   std::unique_ptr<QueryFormView> queryForm_;
   std::unique_ptr<CommentFormView> commentForm_;
