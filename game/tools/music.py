@@ -174,5 +174,5 @@ def render(i, track, sound_dir, midi_dir):
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     frames = round(seconds * RATE)
     subprocess.run(["sox", raw, "-c", "1", os.path.join(sound_dir, f"M{i:02d}.wav"),
-                    "trim", f"{frames}s", f"{frames}s"], check=True)
+                    "trim", f"{frames}s", f"{frames}s", "gain", "-n", "-3"], check=True)
     os.remove(raw)
