@@ -6,6 +6,7 @@ with rsvg-convert. Random details (stars, sparkles) come from seeded
 generators so that every build draws the same pixels.
 """
 
+import math
 import random
 
 W, H = 640, 480
@@ -219,7 +220,6 @@ def bg_lighthouse(fireworks=False):
         for cx, cy, r, c in [(150, 110, 80, "#ff7a9a"), (330, 70, 60, "#9ad0ff"), (520, 130, 90, "#ffd870")]:
             body.append(f'<circle cx="{cx}" cy="{cy}" r="{r * 1.3}" fill="{c}" opacity="0.12" filter="url(#blur14)"/>')
             for k in range(36):
-                import math
                 a = k * math.pi * 2 / 36
                 x2, y2 = cx + r * math.cos(a), cy + r * math.sin(a)
                 body.append(f'<line x1="{cx + r * 0.2 * math.cos(a):.1f}" y1="{cy + r * 0.2 * math.sin(a):.1f}" '
@@ -239,6 +239,41 @@ def bg_lighthouse(fireworks=False):
     return svg("".join(body), defs=defs)
 
 
+def bg_room():
+    """Grandmother's house: a tatami room in the late afternoon, the letters on the low table."""
+    defs = lin("wall", [(0, "#e8d8b8"), (1, "#b89c74")]) + \
+        lin("tatami", [(0, "#c8c080"), (1, "#8a8048")]) + \
+        lin("window", [(0, "#ffd9a0"), (1, "#f4a070")]) + \
+        lin("table", [(0, "#7a4a2a"), (1, "#4a2a16")]) + \
+        lin("sunbeam", [(0, "#fff0c0", 0.45), (1, "#fff0c0", 0)])
+    body = ['<rect width="640" height="300" fill="url(#wall)"/>',
+            '<rect x="0" y="0" width="640" height="26" fill="#5a3a22"/>',
+            '<rect x="360" y="40" width="220" height="200" fill="url(#window)"/>']
+    for i in range(1, 4):  # shoji lattice
+        body.append(f'<rect x="{360 + i * 55 - 2}" y="40" width="4" height="200" fill="#6a4a2a"/>')
+    for i in range(1, 4):
+        body.append(f'<rect x="360" y="{40 + i * 50 - 2}" width="220" height="4" fill="#6a4a2a"/>')
+    body.append('<rect x="354" y="34" width="232" height="212" fill="none" stroke="#5a3a22" stroke-width="10"/>')
+    body.append('<rect x="80" y="0" width="14" height="300" fill="#6a4428"/>'
+                '<rect x="300" y="0" width="14" height="300" fill="#6a4428"/>')
+    # scroll in the alcove
+    body.append('<rect x="130" y="50" width="120" height="230" fill="#d8c8a0" opacity="0.6"/>'
+                '<rect x="172" y="66" width="36" height="150" fill="#f8f2e0" filter="url(#shadow)"/>'
+                f'<text x="190" y="100" font-family="{FONT}" font-size="20" fill="#333" writing-mode="tb">一期一会</text>')
+    body.append('<path d="M0 300 L640 300 L640 480 L0 480 Z" fill="url(#tatami)"/>')
+    for x in range(-200, 900, 160):
+        body.append(f'<path d="M320 300 L{x} 480" stroke="#5a5230" stroke-width="2" opacity="0.5"/>')
+    body.append('<path d="M0 380 L640 380" stroke="#5a5230" stroke-width="2" opacity="0.5"/>')
+    body.append('<path d="M360 240 L580 240 L460 480 L120 480 Z" fill="url(#sunbeam)"/>')
+    body.append('<g filter="url(#shadow)"><path d="M150 360 L470 360 L500 410 L120 410 Z" fill="url(#table)"/>'
+                '<rect x="130" y="410" width="14" height="50" fill="#3a2010"/><rect x="476" y="410" width="14" height="50" fill="#3a2010"/></g>')
+    for i in range(6):  # the bundle of letters
+        body.append(f'<rect x="{260 + i * 3}" y="{372 - i * 4}" width="90" height="26" fill="#f8f4ea" '
+                    f'stroke="#b8a888" transform="rotate({i * 2 - 5} 300 380)"/>')
+    body.append('<rect x="296" y="356" width="4" height="36" fill="#c0392b" transform="rotate(-3 300 380)"/>')
+    return svg("".join(body), defs=defs)
+
+
 # ---------------------------------------------------------------- characters
 
 CHARACTERS = {
@@ -250,8 +285,9 @@ CHARACTERS = {
 }
 
 
-def character_group(name, expression, cx=320, scale=1.0, y=0):
-    """A girl from the waist up, as an SVG group; `cx` is the centre of her face."""
+def character_group(name, expression, cx=320, scale=1.0, y=0, yukata=False):
+    """A girl from the waist up, as an SVG group; `cx` is the centre of her face.
+    `yukata` dresses her for the festival."""
     c = CHARACTERS[name]
     p = name[0]  # keeps gradient ids apart when two girls share a picture
     defs = lin(f"{p}hair", [(0, c["hair"]), (1, c["shade"])]) + \
@@ -271,15 +307,29 @@ def character_group(name, expression, cx=320, scale=1.0, y=0):
     # body and neck
     g.append('<path d="M-18 60 L-18 100 L18 100 L18 60 Z" fill="#f2c8ae"/>'
              '<path d="M-18 82 Q0 96 18 82 L18 100 L-18 100 Z" fill="#d9a58c"/>')
-    g.append(f'<path d="M-120 330 Q-118 130 -30 102 L0 118 L30 102 Q118 130 120 330 Z" fill="url(#{p}top)"/>')
-    if name == "nanami":  # sailor collar and scarf
-        g.append('<path d="M-30 102 L-78 126 L-40 170 L0 122 L40 170 L78 126 L30 102 L0 118 Z" fill="#2f4f86"/>'
-                 '<path d="M-70 130 L-42 162 M70 130 L42 162" stroke="#ffffff" stroke-width="3"/>'
-                 f'<path d="M-12 126 L12 126 L20 170 L0 158 L-20 170 Z" fill="{c["accent"]}"/>')
-    else:  # sundress straps and a ribbon
-        g.append('<path d="M-60 118 L-48 200 M60 118 L48 200" stroke="#b8c4e0" stroke-width="6"/>'
-                 f'<path d="M-30 140 Q0 150 30 140 Q0 175 -30 140 Z" fill="{c["accent"]}" opacity="0.8"/>'
-                 '<path d="M-110 320 Q-100 220 -70 170" stroke="#ffffff" stroke-width="8" fill="none" opacity="0.35"/>')
+    if yukata:
+        cloth = "#2a3f7a" if name == "nanami" else "#f4eef8"
+        flower = "#f0a0c0" if name == "nanami" else "#7a6ac8"
+        obi = "#f0c040" if name == "nanami" else "#c83a5a"
+        g.append(f'<path d="M-120 330 Q-118 130 -30 102 L0 118 L30 102 Q118 130 120 330 Z" fill="{cloth}"/>')
+        for fx, fy in [(-80, 170), (60, 150), (-40, 240), (85, 250), (10, 300), (-95, 300)]:
+            g.append(blossom(fx, fy, flower))
+            g.append(f'<circle cx="{fx}" cy="{fy}" r="3.5" fill="#fff4c0"/>')
+        g.append('<path d="M-30 102 L22 200 M30 102 L-6 160" stroke="#ffffff" stroke-width="9" fill="none"/>')
+        g.append(f'<path d="M-112 262 L112 262 L114 318 L-114 318 Z" fill="{obi}"/>'
+                 '<path d="M-112 272 L112 272" stroke="#ffffff" stroke-opacity="0.4" stroke-width="3"/>')
+        g.append('<path d="M-120 330 Q-110 200 -80 140" stroke="#000" stroke-opacity="0.15" stroke-width="16" fill="none"/>')
+    else:
+        g.append(f'<path d="M-120 330 Q-118 130 -30 102 L0 118 L30 102 Q118 130 120 330 Z" fill="url(#{p}top)"/>')
+        if name == "nanami":  # sailor collar and scarf
+            g.append('<path d="M-30 102 L-78 126 L-40 170 L0 122 L40 170 L78 126 L30 102 L0 118 Z" fill="#2f4f86"/>'
+                     '<path d="M-70 130 L-42 162 M70 130 L42 162" stroke="#ffffff" stroke-width="3"/>'
+                     f'<path d="M-12 126 L12 126 L20 170 L0 158 L-20 170 Z" fill="{c["accent"]}"/>')
+        else:  # sundress straps and a ribbon
+            g.append('<path d="M-60 118 L-48 200 M60 118 L48 200" stroke="#b8c4e0" stroke-width="6"/>'
+                     f'<path d="M-30 140 Q0 150 30 140 Q0 175 -30 140 Z" fill="{c["accent"]}" opacity="0.8"/>'
+                     '<path d="M-110 320 Q-100 220 -70 170" stroke="#ffffff" stroke-width="8" fill="none" opacity="0.35"/>')
+    if c["long"]:  # locks over the shoulders
         g.append(f'<path d="M-92 20 Q-104 180 -70 300 L-56 300 Q-80 160 -70 30 Z" fill="url(#{p}hair)"/>'
                  f'<path d="M92 20 Q104 180 70 300 L56 300 Q80 160 70 30 Z" fill="url(#{p}hair)"/>')
     # face
@@ -297,6 +347,17 @@ def character_group(name, expression, cx=320, scale=1.0, y=0):
         g.append('<circle cx="-52" cy="-46" r="6" fill="#d8f080"/><circle cx="-52" cy="-46" r="12" fill="#e8ff90" opacity="0.35"/>')
     transform = f"translate({cx},{y + 150 * scale}) scale({scale})"
     return defs, f'<g transform="{transform}">{"".join(g)}</g>'
+
+
+def blossom(x, y, colour):
+    """A five-petal morning glory of the yukata's print."""
+    petals = []
+    for k in range(5):
+        a = k * 2 * math.pi / 5
+        px, py = x + 9 * math.cos(a), y + 9 * math.sin(a)
+        petals.append(f'<ellipse cx="{px:.1f}" cy="{py:.1f}" rx="7" ry="5" fill="{colour}" '
+                      f'transform="rotate({k * 72} {px:.1f} {py:.1f})"/>')
+    return "".join(petals)
 
 
 def eyes(p, expression):
@@ -336,9 +397,9 @@ def mouth(expression):
     return '<path d="M-8 48 Q0 53 8 48" stroke="#8a4040" stroke-width="2.4" fill="none" stroke-linecap="round"/>'
 
 
-def character(name, expression, cx=320):
+def character(name, expression, cx=320, yukata=False):
     """A character picture on a transparent ground; the alpha becomes its mask."""
-    defs, group = character_group(name, expression, cx=cx)
+    defs, group = character_group(name, expression, cx=cx, yukata=yukata)
     return svg(group, defs=defs)
 
 

@@ -67,6 +67,7 @@ def make_pictures(r, pool):
         103: ("bg-street", art.bg_street(), "bmp"),
         104: ("bg-shrine", art.bg_shrine(), "jpeg"),
         105: ("bg-lighthouse", art.bg_lighthouse(), "bmp"),
+        107: ("bg-room", art.bg_room(), "bmp"),
     }
     bg_png = dict(zip(backgrounds, pool.map(lambda v: r.png(v[0], v[1]), backgrounds.values())))
     for n, (_, _, store) in backgrounds.items():
@@ -78,8 +79,9 @@ def make_pictures(r, pool):
     for base, name in ((200, "nanami"), (210, "hotaru")):
         for i, expression in enumerate(("normal", "smile", "sad")):
             people[base + i] = (f"{name}-{expression}", art.character(name, expression))
-    people[203] = ("nanami-left", art.character("nanami", "smile", cx=200))
-    people[213] = ("hotaru-right", art.character("hotaru", "normal", cx=440))
+    # The festival night: both in yukata, side by side.
+    people[203] = ("nanami-left", art.character("nanami", "smile", cx=200, yukata=True))
+    people[213] = ("hotaru-right", art.character("hotaru", "normal", cx=440, yukata=True))
 
     def character(item):
         n, (name, doc) = item
