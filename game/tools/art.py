@@ -364,9 +364,13 @@ def eyes(p, expression):
     out = []
     for side in (-1, 1):
         x = 26 * side
-        if expression == "smile":  # closed, happy arcs
+        if expression in ("smile", "tearful"):  # closed, happy arcs
             out.append(f'<path d="M{x - 13} 6 Q{x} -8 {x + 13} 6" stroke="#3a2418" stroke-width="4" '
                        f'fill="none" stroke-linecap="round"/>')
+            if expression == "tearful":  # laughing and crying at once
+                out.append(f'<path d="M{x + 6 * side} 10 Q{x + 10 * side} 24 {x + 7 * side} 34 '
+                           f'Q{x + 2 * side} 26 {x + 6 * side} 10 Z" fill="#c8ecff" opacity="0.9"/>'
+                           f'<circle cx="{x + 7 * side}" cy="30" r="1.4" fill="#ffffff"/>')
             brow_y, tilt = -24, 0
         else:
             lid = 0 if expression == "normal" else 5
@@ -389,7 +393,7 @@ def eyes(p, expression):
 
 
 def mouth(expression):
-    if expression == "smile":
+    if expression in ("smile", "tearful"):
         return ('<path d="M-11 44 Q0 58 11 44 Q0 50 -11 44 Z" fill="#b84a4a"/>'
                 '<path d="M-6 50 Q0 55 6 50" stroke="#ff9a9a" stroke-width="2" fill="none"/>')
     if expression == "sad":

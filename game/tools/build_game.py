@@ -95,7 +95,7 @@ def make_pictures(r, pool):
     cgs = {
         221: ("cg-welcome", art.cg(art.bg_busstop(False), [("nanami", "smile", 320, 1.35)])),
         225: ("cg-sketch", art.cg(art.bg_beach(), [("hotaru", "normal", 400, 1.3)])),
-        227: ("cg-promise", art.cg(art.bg_beach(), [("nanami", "sad", 320, 1.45)], tint="#ff9060")),
+        227: ("cg-promise", art.cg(art.bg_beach(), [("nanami", "tearful", 320, 1.45)], tint="#ff9060")),
         229: ("cg-fireflies", art.cg(art.bg_busstop(True), [("hotaru", "smile", 320, 1.4)],
                                      extra=art.fireflies(29), tint="#203060")),
         279: ("cg-fireworks", fireworks),
