@@ -567,13 +567,14 @@ def message_frame(mask):
     the glass about three quarters."""
     if mask:
         return svg('<rect width="640" height="120" fill="#000000"/>'
-                   '<rect x="6" y="4" width="628" height="112" rx="16" fill="#ffffff"/>'
+                   '<rect x="6" y="4" width="628" height="112" rx="16" fill="#ffffff" shape-rendering="crispEdges"/>'
                    '<rect x="12" y="10" width="616" height="100" rx="11" fill="#c0c0c0"/>',
                    width=640, height=120)
     defs = lin("glass", [(0, "#2a3a6e"), (1, "#0c1430")]) + \
         lin("rim", [(0, "#f4e6c0"), (0.5, "#c8a46a"), (1, "#8a6a3a")])
     return svg('<rect width="640" height="120" fill="#ff00ff"/>'
-               '<rect x="6" y="4" width="628" height="112" rx="16" fill="url(#rim)"/>'
+               # crisp outer edge: no pixel half magenta survives the cut-out
+               '<rect x="6" y="4" width="628" height="112" rx="16" fill="url(#rim)" shape-rendering="crispEdges"/>'
                '<rect x="12" y="10" width="616" height="100" rx="11" fill="url(#glass)"/>'
                '<path d="M24 14 L616 14" stroke="#ffffff" stroke-opacity="0.25" stroke-width="2"/>'
                '<circle cx="22" cy="60" r="3" fill="#f4e6c0"/><circle cx="618" cy="60" r="3" fill="#f4e6c0"/>',
