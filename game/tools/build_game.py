@@ -82,6 +82,10 @@ def make_pictures(r, pool):
     # The festival night: both in yukata, side by side.
     people[203] = ("nanami-left", art.character("nanami", "smile", cx=200, yukata=True))
     people[213] = ("hotaru-right", art.character("hotaru", "normal", cx=440, yukata=True))
+    people[204] = ("nanami-yukata", art.character("nanami", "smile", yukata=True))
+    people[205] = ("nanami-yukata-normal", art.character("nanami", "normal", yukata=True))
+    people[214] = ("hotaru-yukata", art.character("hotaru", "normal", yukata=True))
+    people[215] = ("hotaru-yukata-sad", art.character("hotaru", "sad", yukata=True))
 
     def character(item):
         n, (name, doc) = item
