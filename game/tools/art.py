@@ -329,6 +329,11 @@ def character_group(name, expression, cx=320, scale=1.0, y=0, yukata=False):
             g.append('<path d="M-60 118 L-48 200 M60 118 L48 200" stroke="#b8c4e0" stroke-width="6"/>'
                      f'<path d="M-30 140 Q0 150 30 140 Q0 175 -30 140 Z" fill="{c["accent"]}" opacity="0.8"/>'
                      '<path d="M-110 320 Q-100 220 -70 170" stroke="#ffffff" stroke-width="8" fill="none" opacity="0.35"/>')
+    # arms at her sides: a shaded seam and a lit edge on each sleeve
+    g.append('<path d="M-86 140 Q-100 230 -92 330" stroke="#000000" stroke-opacity="0.16" stroke-width="5" fill="none"/>'
+             '<path d="M86 140 Q100 230 92 330" stroke="#000000" stroke-opacity="0.16" stroke-width="5" fill="none"/>'
+             '<path d="M-82 146 Q-94 230 -86 330" stroke="#ffffff" stroke-opacity="0.18" stroke-width="3" fill="none"/>'
+             '<path d="M82 146 Q94 230 86 330" stroke="#ffffff" stroke-opacity="0.18" stroke-width="3" fill="none"/>')
     if c["long"]:  # locks over the shoulders
         g.append(f'<path d="M-92 20 Q-104 180 -70 300 L-56 300 Q-80 160 -70 30 Z" fill="url(#{p}hair)"/>'
                  f'<path d="M92 20 Q104 180 70 300 L56 300 Q80 160 70 30 Z" fill="url(#{p}hair)"/>')
