@@ -46,6 +46,37 @@ TRACKS = [
     ("afterglow", 84, 4, 64, MAJOR, [1, 5, 6, 3, 4, 1, 2, 5], (0, 49, 32), "arpeggio", 10, False),
 ]
 
+# Melodies written out for the two themes heard most (the title, the
+# letters); the other tracks draw theirs from the progression.
+WRITTEN = {
+    "title": "F#4:1 A4:1 D5:2 | C#5:1 B4:1 A4:1.5 E4:0.5 | D5:1 C#5:1 B4:2 | A4:3 F#4:1 | "
+             "G4:1 B4:1 D5:1.5 G5:0.5 | F#5:1 E5:1 D5:1 A4:1 | B4:1 D5:1 E5:1.5 D5:0.5 | C#5:2 E5:2",
+    "letter": "D5:1 C5:1 Bb4:1 F4:1 | E5:1.5 D5:0.5 C5:2 | C5:1 A4:1 E4:1 A4:1 | D5:3 A4:1 | "
+              "Bb4:1 D5:1 G5:1 F5:1 | E5:1 G4:1 C5:1 E5:1 | F5:2 C5:1 A4:1 | F4:4",
+}
+NOTE_NAMES = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
+
+
+def note_number(name):
+    """MIDI number of a name such as C#5 or Bb4 (C4 is 60)."""
+    pitch = NOTE_NAMES[name[0]]
+    rest = name[1:]
+    while rest[0] in "#b":
+        pitch += 1 if rest[0] == "#" else -1
+        rest = rest[1:]
+    return 12 * (int(rest) + 1) + pitch
+
+
+def written_melody(text):
+    """(start beat, length, note) of a written melody; bars are split by |."""
+    notes, t = [], 0.0
+    for token in text.replace("|", " ").split():
+        name, length = token.split(":")
+        notes.append((t, float(length), note_number(name)))
+        t += float(length)
+    return notes
+
+
 RHYTHMS4 = [[1, 1, 1, 1], [2, 1, 1], [1.5, 0.5, 2], [1, 0.5, 0.5, 2], [3, 1], [0.5, 0.5, 1, 2], [4]]
 RHYTHMS3 = [[1, 1, 1], [2, 1], [1.5, 0.5, 1], [3]]
 
@@ -82,6 +113,8 @@ def compose(track):
         else:  # pad
             for n in triad:
                 notes.append((start, beats, 1, n + 12, 50))
+        if name in WRITTEN:
+            continue
         # melody: phrases of two bars, the first pair coming back as bars 5-6
         phrase_key = bar % 4 if bar in (4, 5) else bar
         if phrase_key in phrases and bar in (4, 5):
@@ -108,6 +141,9 @@ def compose(track):
         phrases[bar] = bar_notes
         for (t, d, n, v) in bar_notes:
             notes.append((start + t, d, 0, n, v))
+    if name in WRITTEN:
+        for t, length, note in written_melody(WRITTEN[name]):
+            notes.append((t, length * 0.95, 0, note, 84 if t % 2 == 0 else 72))
     if drums:
         for bar in range(len(progression)):
             s = bar * beats
