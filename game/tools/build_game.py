@@ -139,8 +139,15 @@ def make_pictures(r, pool):
     return lines
 
 
+TOOLS = ["rsvg-convert", "convert", "fluidsynth", "sox", "espeak-ng"]
+
+
 def main():
     source, out = sys.argv[1], sys.argv[2]
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing or not os.path.exists(music.SOUND_FONT):
+        missing += [] if os.path.exists(music.SOUND_FONT) else [music.SOUND_FONT]
+        sys.exit("build_game.py: missing " + ", ".join(missing) + "; scripts/deps.sh installs them")
     if os.path.exists(out):
         shutil.rmtree(out)
     os.makedirs(out)
