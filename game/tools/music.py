@@ -209,6 +209,7 @@ def render(i, track, sound_dir, midi_dir):
     subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.7", "-r", str(RATE), "-F", raw, SOUND_FONT, mid],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     frames = round(seconds * RATE)
-    subprocess.run(["sox", raw, "-c", "1", os.path.join(sound_dir, f"M{i:02d}.wav"),
+    # No dither: the same MIDI gives the same bytes in every build.
+    subprocess.run(["sox", "-D", raw, "-c", "1", os.path.join(sound_dir, f"M{i:02d}.wav"),
                     "trim", f"{frames}s", f"{frames}s", "gain", "-n", "-3"], check=True)
     os.remove(raw)
