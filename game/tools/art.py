@@ -425,8 +425,8 @@ def cg(background, people, extra="", tint=None):
     """A background with girls drawn larger in front of it."""
     defs, body = strip_svg(background)
     parts = [body]
-    for name, expression, cx, scale in people:
-        d, g = character_group(name, expression, cx=cx, scale=scale, y=40)
+    for name, expression, cx, scale, *dress in people:
+        d, g = character_group(name, expression, cx=cx, scale=scale, y=40, yukata=dress == ["yukata"])
         defs += d
         parts.append(g)
     parts.append(extra)

@@ -98,6 +98,8 @@ def make_pictures(r, pool):
     fireworks = art.cg(art.bg_lighthouse(True), [("nanami", "smile", 200, 1.15), ("hotaru", "smile", 440, 1.15)])
     cgs = {
         221: ("cg-welcome", art.cg(art.bg_busstop(False), [("nanami", "smile", 320, 1.35)])),
+        223: ("cg-festival", art.cg(art.bg_shrine(), [("nanami", "smile", 190, 1.2, "yukata"),
+                                                      ("hotaru", "normal", 450, 1.2, "yukata")])),
         225: ("cg-sketch", art.cg(art.bg_beach(), [("hotaru", "normal", 400, 1.3)])),
         227: ("cg-promise", art.cg(art.bg_beach(), [("nanami", "tearful", 320, 1.45)], tint="#ff9060")),
         229: ("cg-fireflies", art.cg(art.bg_busstop(True), [("hotaru", "smile", 320, 1.4)],
@@ -118,7 +120,7 @@ def make_pictures(r, pool):
         10: ("parts", art.parts_sheet(), "bmp"),
     }
     # Album pages: the entries the story fills on page 1 (CG entry = scene entry).
-    page1 = {1: 221, 4: 225, 2: 227, 3: 229, 7: 279}
+    page1 = {1: 221, 2: 227, 3: 229, 4: 225, 5: 223, 7: 279}
     thumbs = [uri(cg_png[page1[e + 1]]) if e + 1 in page1 else None for e in range(10)]
     lighthouse, shrine, beach = uri(bg_png[105]), uri(bg_png[104]), uri(bg_png[102])
     for p in range(1, 8):

@@ -134,10 +134,10 @@ class DemoGameTest(EngineTestCase):
         # Scene album: the prologue and this ending, not the other two endings.
         self.assertEqual({n: sys_var(system, n) for n in (101, 104, 105, 130)},
                          {101: 1, 104: 0, 105: 0, 130: 1})
-        # CG album: the welcome, the fireworks and their photograph; not the
-        # pictures of the other routes.
-        self.assertEqual({n: graphic_seen(system, n) for n in (221, 225, 227, 229, 279, 280)},
-                         {221: 1, 225: 0, 227: 0, 229: 0, 279: 1, 280: 1})
+        # CG album: the welcome, the festival, the fireworks and their
+        # photograph; not the pictures of the other routes.
+        self.assertEqual({n: graphic_seen(system, n) for n in (221, 223, 225, 227, 229, 279, 280)},
+                         {221: 1, 223: 1, 225: 0, 227: 0, 229: 0, 279: 1, 280: 1})
 
 
 if __name__ == "__main__":

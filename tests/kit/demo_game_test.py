@@ -44,6 +44,7 @@ class DemoGameRoutes(unittest.TestCase):
         shown = "\n".join(section(self.listing, "Graphics shown"))
         for entry in ("221: CG album page 1 entry 1", "227: CG album page 1 entry 2",
                       "229: CG album page 1 entry 3", "225: CG album page 1 entry 4",
+                      "223: CG album page 1 entry 5",
                       "279: CG album page 1 entry 7", "280: CG album page 1 entry 7 variant 2"):
             self.assertIn(entry, shown)
         self.assertEqual(section(self.listing, "Warnings"), ["  (none)"])
