@@ -435,6 +435,20 @@ def cg(background, people, extra="", tint=None):
     return svg("".join(parts), defs=defs)
 
 
+def waving_arm(cx, scale, y=40):
+    """Nanami's right arm raised in a wave, in the place character_group puts her."""
+    return (f'<g transform="translate({cx},{y + 150 * scale}) scale({scale})">'
+            '<path d="M88 150 Q120 120 138 70" stroke="#c9d4e4" stroke-width="34" fill="none" stroke-linecap="round"/>'
+            '<path d="M84 146 Q114 118 132 72" stroke="#fdfdfd" stroke-width="24" fill="none" stroke-linecap="round"/>'
+            '<path d="M138 66 Q142 30 132 0" stroke="#f8d4bc" stroke-width="17" fill="none" stroke-linecap="round"/>'
+            '<ellipse cx="131" cy="-10" rx="15" ry="18" fill="#fbdcc6"/>'
+            + "".join(f'<rect x="{118 + 7 * k}" y="{-36 + abs(k - 1.5) * 4:.0f}" width="6" height="22" rx="3" '
+                      f'fill="#fbdcc6" transform="rotate({(k - 1.5) * 8:.0f} 131 -10)"/>' for k in range(4))
+            + '<path d="M146 -14 Q154 -4 146 6" stroke="#f0bfa4" stroke-width="6" fill="none" stroke-linecap="round"/>'
+            '<path d="M160 -40 Q170 -30 166 -18 M168 -52 Q184 -36 178 -14" stroke="#ffffff" stroke-width="3" '
+            'fill="none" opacity="0.8"/></g>')
+
+
 def fireflies(seed, count=40):
     rng = random.Random(seed)
     out = []

@@ -97,7 +97,8 @@ def make_pictures(r, pool):
     # Event pictures at the CG album's numbers.
     fireworks = art.cg(art.bg_lighthouse(True), [("nanami", "smile", 200, 1.15), ("hotaru", "smile", 440, 1.15)])
     cgs = {
-        221: ("cg-welcome", art.cg(art.bg_busstop(False), [("nanami", "smile", 320, 1.35)])),
+        221: ("cg-welcome", art.cg(art.bg_busstop(False), [("nanami", "smile", 300, 1.35)],
+                                   extra=art.waving_arm(300, 1.35))),
         223: ("cg-festival", art.cg(art.bg_shrine(), [("nanami", "smile", 190, 1.2, "yukata"),
                                                       ("hotaru", "normal", 450, 1.2, "yukata")])),
         225: ("cg-sketch", art.cg(art.bg_beach(), [("hotaru", "normal", 400, 1.3)])),
