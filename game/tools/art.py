@@ -499,7 +499,7 @@ def title_screen(lit, background_png_uri):
             f'<text x="40" y="84" font-family="{FONT}" font-size="50" fill="url(#title)" '
             'stroke="#3a2a5a" stroke-width="1.5" filter="url(#shadow)">潮騒のバス停</text>',
             f'<text x="44" y="116" font-family="{FONT}" font-size="16" fill="#fff4e0" '
-            'letter-spacing="4">SHIOSAI NO BUSTEI</text>']
+            'letter-spacing="4">SHIOSAI NO BASUTEI</text>']
     for y, label in TITLE_BUTTONS:
         body.append(button(484, y, 140, 28, label, lit))
     return svg("".join(body), defs=panel_defs())
