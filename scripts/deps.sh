@@ -12,6 +12,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils wmctrl openbox imagemagick python3
   graphviz
+  librsvg2-bin fluidsynth timgm6mb-soundfont espeak-ng sox
 )
 
 missing=()

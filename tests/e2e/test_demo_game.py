@@ -1,0 +1,144 @@
+"""The demo game that `make run` plays, in the real engine: a route through
+the story from the title to an ending, advanced by auto-advance and the
+skip mode, and the album unlocks that ending leaves in the system file."""
+
+import os
+import shutil
+import struct
+import time
+import unittest
+
+from xharness import EngineTestCase, GameDir, wait_exit
+
+OK_BUTTON = (89, 58)
+NEW_GAME = (550, 230)
+IDLE_POINT = (320, 382)  # over no title button
+MESSAGE_BAND = (370, 470)
+AUTO_WAIT_SEC = 15576  # offset in Save00.dat
+GRAPHIC_SEEN = 1024
+
+
+def sys_var(data, n):
+    return struct.unpack_from("<h", data, (n - 1) * 2)[0]
+
+
+def graphic_seen(data, n):
+    return data[GRAPHIC_SEEN + n - 1]
+
+
+class DemoGameTest(EngineTestCase):
+    def setUp(self):
+        self.game = GameDir(self.engine)
+        self.addCleanup(self.game.remove)
+        made = os.environ["TORVANE_GAME_DIR"]
+        for name in ("SCR.ifx", "GRP.ifx", "MSG.dat", "VFN.dat"):
+            shutil.copy2(os.path.join(made, name), self.game.file(name))
+        for name in ("Sound", "VOICE"):
+            shutil.copytree(os.path.join(made, name), self.game.file(name))
+
+    def close(self, window, proc):
+        self.x.request_close(window)
+        dialog = self.x.wait_window("確認")
+        self.x.click(dialog, *OK_BUTTON)
+        self.assertEqual(wait_exit(proc), 0)
+
+    def menu(self, downs):
+        """Right click on the page and take the menu's item number `downs`."""
+        self.x.click(self.window, 320, 200, button=3)
+        time.sleep(0.4)
+        for key in ["Down"] * downs + ["Return"]:
+            self.x.run("xdotool", "key", key)
+            time.sleep(0.1)
+
+    def band(self, shot):
+        top, bottom = MESSAGE_BAND
+        return shot.rgb[top * shot.width * 3:bottom * shot.width * 3]
+
+    def choice_on_screen(self, shot):
+        """Choice rows are drawn mid grey, the one under the cursor lime;
+        message text is white, so enough of those colours means a choice."""
+        count = 0
+        for y in range(MESSAGE_BAND[0], MESSAGE_BAND[1], 2):
+            for x in range(32, 608, 2):
+                r, g, b = shot.pixel(x, y)
+                grey = r == g == b and 120 <= r <= 136
+                lime = g >= 250 and r <= 4 and b <= 4
+                count += grey or lime
+        return count > 40
+
+    def wait_change(self, before, timeout):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            time.sleep(0.3)
+            if self.band(self.shot(self.window)) != before:
+                return True
+        return False
+
+    def test_a_route_to_the_three_friends_ending_unlocks_its_scene_and_pictures(self):
+        # A first run writes the system file; auto-advance then waits one second a page.
+        proc = self.start(self.game)
+        window = self.x.wait_window("Torvane")
+        time.sleep(1.0)
+        self.close(window, proc)
+        system = bytearray(self.game.read("Save00.dat"))
+        self.assertEqual(sys_var(system, 130), 0)
+        struct.pack_into("<h", system, AUTO_WAIT_SEC, 1)
+        with open(self.game.file("Save00.dat"), "wb") as f:
+            f.write(system)
+
+        proc = self.start(self.game)
+        self.window = window = self.x.wait_window("Torvane")
+        time.sleep(2.0)  # the title fades in
+        self.x.run("xdotool", "mousemove", "--sync", "0", "0")
+        self.x.click(window, *IDLE_POINT)
+        time.sleep(0.5)
+        title = self.shot(window).rgb
+        self.x.click(window, *NEW_GAME)
+        time.sleep(4.0)  # the prologue fades in and types its first page
+
+        # Auto-advance (the third item) turns pages with no input at all.
+        self.menu(3)
+        page = self.band(self.shot(window))
+        self.assertTrue(self.wait_change(page, 10), "auto-advance did not turn the page")
+        page = self.band(self.shot(window))
+        self.assertTrue(self.wait_change(page, 10), "auto-advance stopped after one page")
+
+        # Skip every message (the first item); a choice stops it, a click takes
+        # the planned row, and skipping starts again on the next page.
+        self.menu(1)
+        rows = [1, 2, 3]  # the shop, Hotaru hears of the letters, invite both
+        last = None
+        deadline = time.time() + 240
+        while True:
+            self.assertLess(time.time(), deadline, f"no ending; rows left {rows}")
+            time.sleep(0.5)
+            shot = self.shot(window)
+            if shot.rgb == title:
+                break
+            if self.choice_on_screen(shot):
+                self.assertTrue(rows, "more choices than the route has")
+                row = rows.pop(0)
+                self.x.click(window, 200, 370 + 25 * (row - 1) + 12)
+                time.sleep(1.0)
+                last = None
+                continue
+            band = self.band(shot)
+            if band == last:  # a page waits: skipping was ended by the choice's click
+                self.menu(1)
+            last = band
+        self.assertEqual(rows, [], "the ending came before every choice was made")
+
+        self.close(window, proc)
+
+        system = self.game.read("Save00.dat")
+        # Scene album: the prologue and this ending, not the other two endings.
+        self.assertEqual({n: sys_var(system, n) for n in (101, 104, 105, 130)},
+                         {101: 1, 104: 0, 105: 0, 130: 1})
+        # CG album: the welcome, the festival, the fireworks and their
+        # photograph; not the pictures of the other routes.
+        self.assertEqual({n: graphic_seen(system, n) for n in (221, 223, 225, 227, 229, 279, 280)},
+                         {221: 1, 223: 1, 225: 0, 227: 0, 229: 0, 279: 1, 280: 1})
+
+
+if __name__ == "__main__":
+    unittest.main()
