@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,6 @@ SdlAudioDevice::~SdlAudioDevice() {
 
 void SdlAudioDevice::Prepare() {
   if (thread_.joinable() || device_ != 0) return;
-  closing_ = false;
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -45,32 +45,39 @@ bool SdlAudioDevice::OpenCard() {
 }
 
 void SdlAudioDevice::Run() {
-  if (OpenCard()) return;
-  // No card: what it would have taken, at its pace, into nowhere. Nobody
-  // hears it, so a wake every 100 ms, as the sound timer's, is enough.
+  // Without a card nobody hears the frames; the engine's pumps take them
+  // at the card's pace instead, and no thread of ours wakes for it.
+  if (!OpenCard()) noCard_ = true;
+}
+
+void SdlAudioDevice::PumpAudio() {
+  if (!noCard_) return;
+  AudioSource* source = source_.load();
+  if (source == nullptr) return;
   using Clock = std::chrono::steady_clock;
-  std::vector<int16_t> scratch(static_cast<size_t>(kBufferFrames) * kAudioChannels);
-  Clock::time_point last = Clock::now();
-  double owed = 0;
-  while (!closing_) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const Clock::time_point now = Clock::now();
-    owed += std::chrono::duration<double>(now - last).count() * kAudioRate;
-    last = now;
-    for (; owed >= kBufferFrames; owed -= kBufferFrames) {
-      if (AudioSource* source = source_.load()) source->MixFrames(scratch.data(), kBufferFrames);
-    }
+  // A longer gap (a suspended machine) counts as this long: the sounds have
+  // ended either way.
+  constexpr double kMaxGapSeconds = 60;
+  const Clock::time_point now = Clock::now();
+  const double gap = std::chrono::duration<double>(now - lastPump_).count();
+  lastPump_ = now;
+  owed_ += std::min(gap, kMaxGapSeconds) * kAudioRate;
+  scratch_.resize(static_cast<size_t>(kBufferFrames) * kAudioChannels);
+  for (; owed_ >= kBufferFrames; owed_ -= kBufferFrames) {
+    source->MixFrames(scratch_.data(), kBufferFrames);
   }
 }
 
 bool SdlAudioDevice::OpenAudio(AudioSource& source) {
+  // The time of a search for the card that finds none still counts.
+  lastPump_ = std::chrono::steady_clock::now();
+  owed_ = 0;
   source_ = &source;
   if (!thread_.joinable() && device_ == 0) Prepare();
   return true;
 }
 
 void SdlAudioDevice::CloseAudio() {
-  closing_ = true;
   if (thread_.joinable()) thread_.join();
   // Closing waits for a running callback, so the source is left alone after.
   if (device_ != 0) SDL_CloseAudioDevice(device_);

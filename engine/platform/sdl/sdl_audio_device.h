@@ -3,8 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "core/audio_device.h"
 
@@ -27,23 +29,30 @@ class SdlAudioDevice : public AudioDevice {
   // given the card plays silence. Without Prepare, OpenAudio opens the card.
   void Prepare();
 
-  // Always succeeds: when there is no card, a thread of this device takes
-  // the frames at the card's rate instead, so that sounds end in time.
+  // Always succeeds: when there is no card, the frames are taken at the
+  // card's rate as the engine pumps, so that sounds end in time.
   bool OpenAudio(AudioSource& source) override;
   void CloseAudio() override;
+  // Without a card: takes the frames of the time passed since the last pump
+  // (or since the device opened).
+  void PumpAudio() override;
 
  private:
   // Opens the card playing silence; false when there is none.
   bool OpenCard();
-  // Finds the card; without one, takes the frames at the card's rate until
-  // the device closes.
+  // Finds the card, or finds that there is none.
   void Run();
   static void Callback(void* self, uint8_t* stream, int len);
 
   std::thread thread_;
-  std::atomic<bool> closing_{false};
   uint32_t device_ = 0;  // SDL's device id; 0: none open
   std::atomic<AudioSource*> source_{nullptr};
+  // Set by the thread once it knows there is no card.
+  std::atomic<bool> noCard_{false};
+  // The card's pace kept without it, on the main thread.
+  std::chrono::steady_clock::time_point lastPump_;
+  double owed_ = 0;
+  std::vector<int16_t> scratch_;
   bool subsystemUp_ = false;
 };
 
