@@ -26,8 +26,6 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from xharness import GameDir, XSession  # noqa: E402
 
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
-
 PAGE_GAME = {
     "scripts/0001.tvs": 'msg "はじめのページです。クリックを待っています。"\nhalt\n',
 }
@@ -36,9 +34,19 @@ HALT_GAME = {"scripts/0001.tvs": "halt\n"}
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime + stime
+    """CPU time of the process's live threads, from the scheduler's own
+    count. utime and stime in /proc/PID/stat are sampled at the clock tick,
+    and a process that wakes on the same clock every 10 ms is caught running
+    by that sample far more often than it runs: they read two to three times
+    too high for an idle engine."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])  # nanoseconds on the CPU
+        except FileNotFoundError:
+            pass  # the thread ended meanwhile
+    return total / 1e9
 
 
 def read_trace(path):
