@@ -49,6 +49,17 @@ def distance(a, b):
     return max(abs(x - y) for x, y in zip(a, b))
 
 
+def changed_box(before, after):
+    """(left, top, width, height) around every pixel that differs, or None."""
+    rows = [y for y in range(len(before.rgb) // (3 * before.width))
+            if tile(before, 0, y, before.width, 1) != tile(after, 0, y, after.width, 1)]
+    if not rows:
+        return None
+    columns = [x for x in range(before.width)
+               if any(before.pixel(x, y) != after.pixel(x, y) for y in range(rows[0], rows[-1] + 1))]
+    return columns[0], rows[0], columns[-1] - columns[0] + 1, rows[-1] - rows[0] + 1
+
+
 class DemoGameTest(EngineTestCase):
     def setUp(self):
         self.game = GameDir(self.engine)
@@ -164,12 +175,17 @@ class DemoGameTest(EngineTestCase):
         self.assertEqual({n: graphic_seen(system, n) for n in (221, 223, 225, 227, 229, 279, 280)},
                          {221: 1, 223: 1, 225: 0, 227: 0, 229: 0, 279: 1, 280: 1})
 
-    def settled_shot(self):
-        """The window once its fade is over, with the pointer over nothing."""
+    def settled_shot(self, point=NO_ENTRY, wait=1.0):
+        """The window once its fade is over, with the pointer at `point`."""
         wx, wy, _, _ = self.x.geometry(self.window)
-        self.x.run("xdotool", "mousemove", "--sync", str(wx + NO_ENTRY[0]), str(wy + NO_ENTRY[1]))
-        time.sleep(1.0)
+        self.x.run("xdotool", "mousemove", "--sync", str(wx + point[0]), str(wy + point[1]))
+        time.sleep(wait)
         return self.shot(self.window)
+
+    def assert_lit_in_place(self, page, entry):
+        """Pointing at an unlocked entry lights exactly its square."""
+        lit = self.settled_shot((entry[0] + 48, entry[1] + 36), 0.3)
+        self.assertEqual(changed_box(page, lit), (*entry, 96, 72))
 
     def check_cg_album(self):
         """Seen pictures show their thumbnails, unseen ones the same lock tile;
@@ -181,6 +197,7 @@ class DemoGameTest(EngineTestCase):
         for entry in (CG_WELCOME, CG_FIREWORKS):
             self.assertNotEqual(tile(page, *entry), locked, f"seen entry at {entry} shows the lock tile")
         thumbnail = mean_colour(tile(page, *CG_FIREWORKS))
+        self.assert_lit_in_place(page, CG_FIREWORKS)
 
         self.x.click(self.window, CG_FIREWORKS[0] + 48, CG_FIREWORKS[1] + 36)
         fireworks = self.settled_shot()
@@ -202,6 +219,7 @@ class DemoGameTest(EngineTestCase):
         album = self.settled_shot()
         self.assertNotEqual(tile(album, *SCENE_PROLOGUE), tile(album, *SCENE_NANAMI),
                             "the unlocked scene shows the lock tile")
+        self.assert_lit_in_place(album, SCENE_PROLOGUE)
         self.x.click(self.window, SCENE_PROLOGUE[0] + 48, SCENE_PROLOGUE[1] + 36)
         time.sleep(2.0)  # the scene fades in and types its first page
         self.assertNotEqual(self.shot(self.window).rgb, album.rgb, "the replay did not start")
