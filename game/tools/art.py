@@ -506,9 +506,18 @@ def title_screen(lit, background_png_uri):
 
 
 def thumbs(rects, uris):
-    return "".join(f'<rect x="{x - 2}" y="{y - 2}" width="100" height="76" fill="#f8f4e8"/>'
-                   f'<image x="{x}" y="{y}" width="96" height="72" preserveAspectRatio="none" xlink:href="{u}"/>'
+    """The thumbnails, exactly on their entries' squares: the lock tile and the
+    highlight cover the same 96x72 and nothing around it."""
+    return "".join(f'<image x="{x}" y="{y}" width="96" height="72" preserveAspectRatio="none" xlink:href="{u}"/>'
                    for (x, y), u in zip(rects, uris) if u)
+
+
+def mats(rects, present):
+    """A dark mat under every entry that exists, locked or not: a light one
+    around pictures only would show through the lock tiles' edges and tell
+    which locked entries have a picture waiting."""
+    return "".join(f'<rect x="{x - 3}" y="{y - 3}" width="102" height="78" rx="3" fill="#000000" opacity="0.45"/>'
+                   for (x, y), p in zip(rects, present) if p)
 
 
 def album_grid(left_x, right_x):
@@ -531,7 +540,7 @@ def album_page(kind, page, uris, present, background_png_uri):
             '<rect width="640" height="480" fill="#101830" opacity="0.55"/>',
             f'<text x="{heading_x}" y="120" font-family="{FONT}" font-size="34" fill="#ffffff" filter="url(#shadow)">{caption}</text>',
             f'<text x="{heading_x + 4}" y="156" font-family="{FONT}" font-size="18" fill="#d8e4ff">{page} / 7</text>',
-            empty_slots(rects, present), thumbs(rects, uris)]
+            empty_slots(rects, present), mats(rects, present), thumbs(rects, uris)]
     for i, label in enumerate(["タイトル", "前へ", "次へ"]):
         body.append(button(buttons_x + 96 * i, 432, 96, 32, label, False, 15))
     return svg("".join(body), defs=panel_defs())
@@ -590,12 +599,15 @@ def message_frame(mask):
                    '<rect x="12" y="10" width="616" height="100" rx="11" fill="#c0c0c0"/>',
                    width=640, height=120)
     defs = lin("glass", [(0, "#2a3a6e"), (1, "#0c1430")]) + \
-        lin("rim", [(0, "#f4e6c0"), (0.5, "#c8a46a"), (1, "#8a6a3a")])
+        lin("rim", [(0, "#f4e6c0"), (0.5, "#c8a46a"), (1, "#8a6a3a")]) + \
+        lin("sheen", [(0, "#ffffff", 0.22), (0.16, "#ffffff", 0)])
     return svg('<rect width="640" height="120" fill="#ff00ff"/>'
                # crisp outer edge: no pixel half magenta survives the cut-out
                '<rect x="6" y="4" width="628" height="112" rx="16" fill="url(#rim)" shape-rendering="crispEdges"/>'
                '<rect x="12" y="10" width="616" height="100" rx="11" fill="url(#glass)"/>'
-               '<path d="M24 14 L616 14" stroke="#ffffff" stroke-opacity="0.25" stroke-width="2"/>'
+               # the glass's shine fades out instead of ending in a line: the
+               # first text line's cells start at y 10, where a line would cut them
+               '<rect x="12" y="10" width="616" height="100" rx="11" fill="url(#sheen)"/>'
                '<circle cx="22" cy="60" r="3" fill="#f4e6c0"/><circle cx="618" cy="60" r="3" fill="#f4e6c0"/>',
                width=640, height=120, defs=defs)
 

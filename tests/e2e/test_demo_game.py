@@ -1,6 +1,7 @@
 """The demo game that `make run` plays, in the real engine: a route through
 the story from the title to an ending, advanced by auto-advance and the
-skip mode, and the album unlocks that ending leaves in the system file."""
+skip mode, the album unlocks that ending leaves in the system file, and
+the CG viewer and a scene's replay reached from the albums."""
 
 import os
 import shutil
@@ -12,10 +13,17 @@ from xharness import EngineTestCase, GameDir, wait_exit
 
 OK_BUTTON = (89, 58)
 NEW_GAME = (550, 230)
+CG_ALBUM = (550, 306)
+SCENE_ALBUM = (550, 334)
 IDLE_POINT = (320, 382)  # over no title button
 MESSAGE_BAND = (370, 470)
 AUTO_WAIT_SEC = 15576  # offset in Save00.dat
 GRAPHIC_SEEN = 1024
+# Album entries on page 1 as (left, top) of their 96x72 thumbnails.
+CG_WELCOME, CG_PROMISE, CG_SKETCH, CG_FIREWORKS = (344, 28), (344, 116), (344, 292), (488, 116)
+SCENE_PROLOGUE, SCENE_NANAMI = (56, 28), (56, 116)
+ALBUM_BACK = (60, 448)
+NO_ENTRY = (320, 200)  # between the grid and the heading in both albums
 
 
 def sys_var(data, n):
@@ -24,6 +32,32 @@ def sys_var(data, n):
 
 def graphic_seen(data, n):
     return data[GRAPHIC_SEEN + n - 1]
+
+
+def tile(shot, left, top, width=96, height=72):
+    """The pixels of a rectangle of the window, row after row."""
+    return b"".join(shot.rgb[((top + y) * shot.width + left) * 3:((top + y) * shot.width + left + width) * 3]
+                    for y in range(height))
+
+
+def mean_colour(pixels):
+    count = len(pixels) // 3
+    return tuple(sum(pixels[c::3]) / count for c in range(3))
+
+
+def distance(a, b):
+    return max(abs(x - y) for x, y in zip(a, b))
+
+
+def changed_box(before, after):
+    """(left, top, width, height) around every pixel that differs, or None."""
+    rows = [y for y in range(len(before.rgb) // (3 * before.width))
+            if tile(before, 0, y, before.width, 1) != tile(after, 0, y, after.width, 1)]
+    if not rows:
+        return None
+    columns = [x for x in range(before.width)
+               if any(before.pixel(x, y) != after.pixel(x, y) for y in range(rows[0], rows[-1] + 1))]
+    return columns[0], rows[0], columns[-1] - columns[0] + 1, rows[-1] - rows[0] + 1
 
 
 class DemoGameTest(EngineTestCase):
@@ -128,6 +162,8 @@ class DemoGameTest(EngineTestCase):
             last = band
         self.assertEqual(rows, [], "the ending came before every choice was made")
 
+        self.check_cg_album()
+        self.check_scene_replay()
         self.close(window, proc)
 
         system = self.game.read("Save00.dat")
@@ -138,6 +174,70 @@ class DemoGameTest(EngineTestCase):
         # photograph; not the pictures of the other routes.
         self.assertEqual({n: graphic_seen(system, n) for n in (221, 223, 225, 227, 229, 279, 280)},
                          {221: 1, 223: 1, 225: 0, 227: 0, 229: 0, 279: 1, 280: 1})
+
+    def settled_shot(self, point=NO_ENTRY, wait=1.0):
+        """The window once its fade is over, with the pointer at `point`."""
+        wx, wy, _, _ = self.x.geometry(self.window)
+        self.x.run("xdotool", "mousemove", "--sync", str(wx + point[0]), str(wy + point[1]))
+        time.sleep(wait)
+        return self.shot(self.window)
+
+    def assert_lit_in_place(self, page, entry):
+        """Pointing at an unlocked entry lights exactly its square."""
+        lit = self.settled_shot((entry[0] + 48, entry[1] + 36), 0.3)
+        self.assertEqual(changed_box(page, lit), (*entry, 96, 72))
+
+    def check_cg_album(self):
+        """Seen pictures show their thumbnails, unseen ones the same lock tile;
+        the fireworks open full size, then their photograph, then the page."""
+        self.x.click(self.window, *CG_ALBUM)
+        page = self.settled_shot()
+        locked = tile(page, *CG_PROMISE)
+        self.assertEqual(tile(page, *CG_SKETCH), locked, "two locked entries look different")
+        for entry in (CG_WELCOME, CG_FIREWORKS):
+            self.assertNotEqual(tile(page, *entry), locked, f"seen entry at {entry} shows the lock tile")
+        thumbnail = mean_colour(tile(page, *CG_FIREWORKS))
+        self.assert_lit_in_place(page, CG_FIREWORKS)
+
+        self.x.click(self.window, CG_FIREWORKS[0] + 48, CG_FIREWORKS[1] + 36)
+        fireworks = self.settled_shot()
+        whole = mean_colour(tile(fireworks, 0, 0, 640, 480))
+        self.assertLess(distance(whole, thumbnail), 16, "the viewer does not show the entry's picture")
+        self.assertGreater(distance(whole, mean_colour(tile(page, *CG_WELCOME))), 16)
+        self.x.click(self.window, *NO_ENTRY)
+        photograph = self.settled_shot()
+        self.assertNotEqual(photograph.rgb, fireworks.rgb, "a click did not show the variant")
+        self.assertNotEqual(photograph.rgb, page.rgb)
+        self.x.click(self.window, *NO_ENTRY)
+        self.assertEqual(self.settled_shot().rgb, page.rgb, "the viewer did not return to the page")
+        self.x.click(self.window, *ALBUM_BACK)
+        time.sleep(1.0)
+
+    def check_scene_replay(self):
+        """The prologue replays from the scene album and ends back on it."""
+        self.x.click(self.window, *SCENE_ALBUM)
+        album = self.settled_shot()
+        self.assertNotEqual(tile(album, *SCENE_PROLOGUE), tile(album, *SCENE_NANAMI),
+                            "the unlocked scene shows the lock tile")
+        self.assert_lit_in_place(album, SCENE_PROLOGUE)
+        self.x.click(self.window, SCENE_PROLOGUE[0] + 48, SCENE_PROLOGUE[1] + 36)
+        time.sleep(2.0)  # the scene fades in and types its first page
+        self.assertNotEqual(self.shot(self.window).rgb, album.rgb, "the replay did not start")
+        # Skip to the scene's end; a menu opened while the page still types is
+        # not there, so skipping is chosen again on a page that waits.
+        self.menu(1)
+        last = None
+        deadline = time.time() + 20
+        while True:
+            self.assertLess(time.time(), deadline, "the replay did not end on the scene album")
+            time.sleep(0.5)
+            shot = self.shot(self.window)
+            if shot.rgb == album.rgb:
+                break
+            band = self.band(shot)
+            if band == last:
+                self.menu(1)
+            last = band
 
 
 if __name__ == "__main__":
