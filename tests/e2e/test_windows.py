@@ -176,9 +176,14 @@ class WindowsTest(EngineTestCase):
         self.assertEqual(self.x.geometry(window), before)
         self.assertEqual(self.screen_pixel(before[0] + 320, before[1] + 200), SCENE)
 
-        # Quitting in full screen keeps the mode for the next start.
+        # Quitting in full screen keeps the mode for the next start. The
+        # question comes up above the full-screen window and takes the keys.
         self.menu(window, FULL_ITEM)
-        self.quit(window, proc)
+        self.x.request_close(window)
+        self.x.wait_window("確認")
+        time.sleep(0.5)
+        self.x.run("xdotool", "key", "Return")
+        self.assertEqual(wait_exit(proc), 0)
         self.assertEqual(game.read("Save00.dat")[15574], 1)
         proc = self.start(game)
         window = self.x.wait_window("Torvane")

@@ -103,7 +103,7 @@ void DebugWindowView::Mirror() {
   }
 }
 
-ConfigFormView::ConfigFormView() {
+ConfigFormView::ConfigFormView(QWidget* owner) : QDialog(owner) {
   FixedDialog(this, TConfigForm::kCaption, TConfigForm::kWidth, TConfigForm::kHeight);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setModal(true);
@@ -213,7 +213,7 @@ void ConfigFormView::Run(TConfigForm& form, QPoint topLeft) {
   form_ = nullptr;
 }
 
-QueryFormView::QueryFormView() {
+QueryFormView::QueryFormView(QWidget* owner) : QDialog(owner) {
   FixedDialog(this, TQueryForm::kCaption, TQueryForm::kWidth, TQueryForm::kHeight);
   setModal(true);
 
@@ -255,7 +255,7 @@ void QueryFormView::Run(TQueryForm& form, QWidget* mainWindow) {
   form_ = nullptr;
 }
 
-CommentFormView::CommentFormView() {
+CommentFormView::CommentFormView(QWidget* owner) : QDialog(owner) {
   FixedDialog(this, TCommentForm::kCaption, TCommentForm::kWidth, TCommentForm::kHeight);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setModal(true);

@@ -41,7 +41,9 @@ class DebugWindowView : public QWidget {
 // mirrors its state and forwards every click and slider move to it.
 class ConfigFormView : public QDialog {
  public:
-  ConfigFormView();
+  // `owner`: the main window, which the window manager keeps the dialog
+  // above, full screen or not; it outlives the dialog.
+  explicit ConfigFormView(QWidget* owner);
   // Runs the show event, then shows the form modally with its top-left
   // corner at `topLeft` on the screen until "戻る" or the close box.
   void Run(TConfigForm& form, QPoint topLeft);
@@ -62,7 +64,7 @@ class ConfigFormView : public QDialog {
 // buttons to it.
 class QueryFormView : public QDialog {
  public:
-  QueryFormView();
+  explicit QueryFormView(QWidget* owner);
   // Shows the form modally, centred on the screen or on `mainWindow` as the
   // form asks, until a button or the window system closes it.
   void Run(TQueryForm& form, QWidget* mainWindow);
@@ -79,7 +81,7 @@ class QueryFormView : public QDialog {
 // text and forwards its buttons.
 class CommentFormView : public QDialog {
  public:
-  CommentFormView();
+  explicit CommentFormView(QWidget* owner);
   // Shows the form modally with its top-left corner at `topLeft` on the
   // screen, until a button or the window system closes it.
   void Run(TCommentForm& form, QPoint topLeft);

@@ -314,9 +314,9 @@ void QtHost::Start(const std::filesystem::path& programDir) {
   engine_->CreateForm2();
   if (closingBySignal_) return;
   debugWindow_ = std::make_unique<DebugWindowView>(engine_->DebugWindow());
-  configForm_ = std::make_unique<ConfigFormView>();
-  queryForm_ = std::make_unique<QueryFormView>();
-  commentForm_ = std::make_unique<CommentFormView>();
+  configForm_ = std::make_unique<ConfigFormView>(main_.get());
+  queryForm_ = std::make_unique<QueryFormView>(main_.get());
+  commentForm_ = std::make_unique<CommentFormView>(main_.get());
   if (fullScreen_) {
     main_->showFullScreen();
   } else {
