@@ -30,13 +30,11 @@ TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits
       debugWindow_(records_, log_.MsgLog, log_.LogCursor),
       contextMenu_(records_, run_, window_, host),
       titleMenu_(TitleMenuTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
-                                  log_, script_, queryForm_, host, host, host,
-                                  [this] { floatWindow_.ResetFloatWindow(); }}),
+                                  log_, script_, queryForm_, host, host, host, floatWindow_}),
       saveLoad_(SaveLoadTargets{records_, run_, slots_, layers_, transition_, sound_, log_, script_,
-                                commentForm_, host, host,
-                                [this] { floatWindow_.ResetFloatWindow(); }}),
+                                commentForm_, host, host, floatWindow_}),
       albums_(AlbumsTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
-                            script_, host, host, [this] { floatWindow_.ResetFloatWindow(); }}) {}
+                            script_, host, host, floatWindow_}) {}
 
 bool TForm1::ReportIo(const IoStatus& status) {
   if (status.ok()) return true;

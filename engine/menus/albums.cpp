@@ -199,7 +199,7 @@ void Albums::StartReplay(int script) {
   run.ReplayReturnPos = returnPos;
   rec.ScriptPos() = -1;
   run.EngineState = state::kTaskScript;
-  t_.resetFloatWindow();
+  t_.floatWindow.ResetFloatWindow();
   t_.menus.AttachMenu(PopupMenu::None);
 }
 

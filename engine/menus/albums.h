@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "core/album_tables.h"
 #include "core/input_state.h"
@@ -16,6 +15,7 @@
 #include "graphics/layers.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
+#include "messages/float_window.h"
 #include "script/script_runner.h"
 #include "sound/sound.h"
 
@@ -42,8 +42,8 @@ struct AlbumsTargets {
   ScriptRunner& script;
   WindowSystem& windows;
   MenuHost& menus;
-  // Puts the floating message window back to its empty frame at its place.
-  std::function<void()> resetFloatWindow;
+  // Put back to its empty frame at its place as a game starts.
+  FloatWindow& floatWindow;
 };
 
 class Albums {

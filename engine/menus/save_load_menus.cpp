@@ -117,7 +117,7 @@ void SaveLoadMenus::RestoreGame() {
   if (game.Se2Loop != 0) t_.sound.PlaySE(2, game.Se2No, 1);
   t_.layers.ReadGraphic(kPartsSheet, kPartsSheetGraphic);
   t_.transition.StartTransition(kRestoreFadeMs, state::kTaskScript);
-  t_.resetFloatWindow();
+  t_.floatWindow.ResetFloatWindow();
 }
 
 }  // namespace torvane

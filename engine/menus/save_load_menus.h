@@ -2,7 +2,6 @@
 // comment, loading, and RestoreGame, which rebuilds the game a load read.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "core/comment_form.h"
@@ -12,6 +11,7 @@
 #include "core/run_state.h"
 #include "graphics/layers.h"
 #include "graphics/transition.h"
+#include "messages/float_window.h"
 #include "messages/message_log.h"
 #include "persistence/slot_files.h"
 #include "script/script_runner.h"
@@ -33,8 +33,8 @@ struct SaveLoadTargets {
   TCommentForm& commentForm;
   MenuHost& menus;
   DialogHost& dialogs;
-  // Puts the floating message window back to its empty frame at its place.
-  std::function<void()> resetFloatWindow;
+  // Put back to its empty frame at its place as a game starts.
+  FloatWindow& floatWindow;
 };
 
 class SaveLoadMenus {

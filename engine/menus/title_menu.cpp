@@ -106,7 +106,7 @@ void TitleMenu::NewGame() {
   // The interpreter goes on after the title-menu instruction.
   t_.run.EngineState = state::kTaskScript;
   t_.sound.PlayBGM(0, 0, 0);
-  t_.resetFloatWindow();
+  t_.floatWindow.ResetFloatWindow();
   t_.menus.SetMenuEnabled(MenuItem::pm1Save, true);
   t_.menus.SetMenuEnabled(MenuItem::pm1Load, true);
 }

@@ -2,8 +2,6 @@
 // and the way back to it from a game.
 #pragma once
 
-#include <functional>
-
 #include "core/dialog_host.h"
 #include "core/input_state.h"
 #include "core/menu_host.h"
@@ -14,6 +12,7 @@
 #include "graphics/layers.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
+#include "messages/float_window.h"
 #include "messages/message_log.h"
 #include "script/script_runner.h"
 #include "sound/sound.h"
@@ -51,8 +50,8 @@ struct TitleMenuTargets {
   WindowSystem& windows;
   MenuHost& menus;
   DialogHost& dialogs;
-  // Puts the floating message window back to its empty frame at its place.
-  std::function<void()> resetFloatWindow;
+  // Put back to its empty frame at its place as a game starts.
+  FloatWindow& floatWindow;
 };
 
 class TitleMenu {
