@@ -12,7 +12,9 @@
 
 namespace torvane {
 
-FileWriteCalls SystemFileWriteCalls() {
+namespace {
+
+FileWriteCalls MakeSystemFileWriteCalls() {
   FileWriteCalls calls;
   calls.MakeTemp = [](std::string& pathTemplate) {
     return ::mkostemp(pathTemplate.data(), O_CLOEXEC);
@@ -28,8 +30,10 @@ FileWriteCalls SystemFileWriteCalls() {
   return calls;
 }
 
-FileWriteCalls& WriteCalls() {
-  static FileWriteCalls calls = SystemFileWriteCalls();
+}  // namespace
+
+const FileWriteCalls& SystemFileWriteCalls() {
+  static const FileWriteCalls calls = MakeSystemFileWriteCalls();
   return calls;
 }
 
@@ -82,12 +86,11 @@ IoStatus FollowLinks(std::filesystem::path& path) {
   return IoStatus::FromErrno(ELOOP);
 }
 
-IoStatus WriteAll(int fd, const void* src, size_t size, off_t offset) {
+IoStatus WriteAll(const FileWriteCalls& calls, int fd, const void* src, size_t size, off_t offset) {
   const auto* in = static_cast<const unsigned char*>(src);
   size_t done = 0;
   while (done < size) {
-    const ssize_t n =
-        WriteCalls().Write(fd, in + done, size - done, offset + static_cast<off_t>(done));
+    const ssize_t n = calls.Write(fd, in + done, size - done, offset + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return LastError();
@@ -99,12 +102,12 @@ IoStatus WriteAll(int fd, const void* src, size_t size, off_t offset) {
   return {};
 }
 
-IoStatus SyncFd(int fd) {
-  return WriteCalls().Sync(fd) == 0 ? IoStatus{} : LastError();
+IoStatus SyncFd(const FileWriteCalls& calls, int fd) {
+  return calls.Sync(fd) == 0 ? IoStatus{} : LastError();
 }
 
-IoStatus TruncateFd(int fd, uint64_t size) {
-  return WriteCalls().Truncate(fd, static_cast<off_t>(size)) == 0 ? IoStatus{} : LastError();
+IoStatus TruncateFd(const FileWriteCalls& calls, int fd, uint64_t size) {
+  return calls.Truncate(fd, static_cast<off_t>(size)) == 0 ? IoStatus{} : LastError();
 }
 
 // Makes the rename itself last; a folder that cannot be flushed still holds
@@ -172,7 +175,8 @@ bool ReadExactly(int fd, void* dst, size_t size, off_t offset) {
 }
 
 // `fd` is open for writing, and for reading too when `readable`.
-IoStatus WriteInPlace(int fd, bool readable, uint64_t oldSize, const void* src, size_t size) {
+IoStatus WriteInPlace(const FileWriteCalls& calls, int fd, bool readable, uint64_t oldSize,
+                      const void* src, size_t size) {
   const uint64_t markAt = RoundUp32((oldSize > size ? oldSize : size) + size);
   const uint64_t copyAt = markAt - size;
   PendingMark mark;
@@ -181,14 +185,14 @@ IoStatus WriteInPlace(int fd, bool readable, uint64_t oldSize, const void* src, 
   mark.NewSize = size;
   mark.Sum = Fnv1a(src, size);
 
-  IoStatus status = WriteAll(fd, &mark, sizeof mark, static_cast<off_t>(markAt));
-  if (status.ok()) status = SyncFd(fd);
-  if (status.ok()) status = WriteAll(fd, src, size, static_cast<off_t>(copyAt));
-  if (status.ok()) status = SyncFd(fd);
+  IoStatus status = WriteAll(calls, fd, &mark, sizeof mark, static_cast<off_t>(markAt));
+  if (status.ok()) status = SyncFd(calls, fd);
+  if (status.ok()) status = WriteAll(calls, fd, src, size, static_cast<off_t>(copyAt));
+  if (status.ok()) status = SyncFd(calls, fd);
   if (!status.ok()) {
     // The start still holds the old bytes; the tail goes again. Should that
     // fail too, the next FinishInterruptedWrite cuts it.
-    if (TruncateFd(fd, oldSize).ok()) SyncFd(fd);
+    if (TruncateFd(calls, fd, oldSize).ok()) SyncFd(calls, fd);
     return status;
   }
 
@@ -197,19 +201,19 @@ IoStatus WriteInPlace(int fd, bool readable, uint64_t oldSize, const void* src, 
   // complete copy stays for FinishInterruptedWrite to finish.
   std::vector<unsigned char> overwritten(oldSize < size ? oldSize : size);
   const bool undoable = readable && ReadExactly(fd, overwritten.data(), overwritten.size(), 0);
-  status = WriteAll(fd, src, size, 0);
-  if (status.ok()) status = SyncFd(fd);
+  status = WriteAll(calls, fd, src, size, 0);
+  if (status.ok()) status = SyncFd(calls, fd);
   if (!status.ok()) {
-    if (undoable && WriteAll(fd, overwritten.data(), overwritten.size(), 0).ok() &&
-        SyncFd(fd).ok() && TruncateFd(fd, oldSize).ok()) {
-      SyncFd(fd);
+    if (undoable && WriteAll(calls, fd, overwritten.data(), overwritten.size(), 0).ok() &&
+        SyncFd(calls, fd).ok() && TruncateFd(calls, fd, oldSize).ok()) {
+      SyncFd(calls, fd);
     }
     return status;
   }
   // The new bytes are in place; a failure from here leaves them, with a tail
   // that FinishInterruptedWrite cuts.
-  status = TruncateFd(fd, size);
-  if (status.ok()) status = SyncFd(fd);
+  status = TruncateFd(calls, fd, size);
+  if (status.ok()) status = SyncFd(calls, fd);
   return status;
 }
 
@@ -217,10 +221,10 @@ IoStatus WriteInPlace(int fd, bool readable, uint64_t oldSize, const void* src, 
 
 enum class Outcome { Done, InPlace };
 
-Outcome ReplaceByRename(const std::filesystem::path& target, const struct stat* old,
-                        const void* src, size_t size, IoStatus& status) {
+Outcome ReplaceByRename(const FileWriteCalls& calls, const std::filesystem::path& target,
+                        const struct stat* old, const void* src, size_t size, IoStatus& status) {
   std::string tmp = target.string() + kTempFileInfix + "XXXXXX";
-  Fd fd(WriteCalls().MakeTemp(tmp));
+  Fd fd(calls.MakeTemp(tmp));
   if (!fd.ok()) {
     const int err = errno;
     status = IoStatus::FromErrno(err);
@@ -232,14 +236,14 @@ Outcome ReplaceByRename(const std::filesystem::path& target, const struct stat* 
   if (old && ::fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
     // Not permitted: the file becomes ours, with the same mode.
   }
-  status = WriteAll(fd.get(), src, size, 0);
-  if (status.ok()) status = SyncFd(fd.get());
+  status = WriteAll(calls, fd.get(), src, size, 0);
+  if (status.ok()) status = SyncFd(calls, fd.get());
   if (fd.Close() != 0 && status.ok()) status = LastError();
   if (!status.ok()) {
     ::unlink(tmp.c_str());
     return Outcome::Done;
   }
-  if (WriteCalls().Rename(tmp, target.string()) != 0) {
+  if (calls.Rename(tmp, target.string()) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
     status = IoStatus::FromErrno(err);
@@ -275,7 +279,8 @@ void RemoveTempFiles(const std::filesystem::path& target) {
 
 }  // namespace
 
-IoStatus WriteBlock(const std::filesystem::path& path, const void* src, size_t size) {
+IoStatus WriteBlock(const std::filesystem::path& path, const void* src, size_t size,
+                    const FileWriteCalls& calls) {
   std::filesystem::path target = path;
   if (IoStatus followed = FollowLinks(target); !followed.ok()) return followed;
 
@@ -296,16 +301,17 @@ IoStatus WriteBlock(const std::filesystem::path& path, const void* src, size_t s
   }
 
   IoStatus status;
-  if (ReplaceByRename(target, old.ok() ? &st : nullptr, src, size, status) == Outcome::Done) {
+  if (ReplaceByRename(calls, target, old.ok() ? &st : nullptr, src, size, status) ==
+      Outcome::Done) {
     return status;
   }
   // No temporary file here: a new file fails with the folder's error, an
   // existing one is written in place.
   if (!old.ok()) return status;
-  return WriteInPlace(old.get(), readable, static_cast<uint64_t>(st.st_size), src, size);
+  return WriteInPlace(calls, old.get(), readable, static_cast<uint64_t>(st.st_size), src, size);
 }
 
-IoStatus FinishInterruptedWrite(const std::filesystem::path& path) {
+IoStatus FinishInterruptedWrite(const std::filesystem::path& path, const FileWriteCalls& calls) {
   std::filesystem::path target = path;
   if (!FollowLinks(target).ok()) return {};
   RemoveTempFiles(target);
@@ -340,14 +346,14 @@ IoStatus FinishInterruptedWrite(const std::filesystem::path& path) {
                      Fnv1a(copy.data(), copy.size()) == mark.Sum;
   IoStatus status;
   if (whole) {
-    status = WriteAll(fd.get(), copy.data(), copy.size(), 0);
-    if (status.ok()) status = SyncFd(fd.get());
-    if (status.ok()) status = TruncateFd(fd.get(), mark.NewSize);
+    status = WriteAll(calls, fd.get(), copy.data(), copy.size(), 0);
+    if (status.ok()) status = SyncFd(calls, fd.get());
+    if (status.ok()) status = TruncateFd(calls, fd.get(), mark.NewSize);
   } else {
     // The copy was cut short: the start still holds the old bytes.
-    status = TruncateFd(fd.get(), mark.OldSize);
+    status = TruncateFd(calls, fd.get(), mark.OldSize);
   }
-  if (status.ok()) status = SyncFd(fd.get());
+  if (status.ok()) status = SyncFd(calls, fd.get());
   return status;
 }
 

@@ -34,6 +34,19 @@ IoStatus ReadBlock(const std::filesystem::path& path, void* dst, size_t size, bo
 // write bit. The mark holds even for root, whom the system lets write it.
 bool MarkedReadOnly(mode_t mode);
 
+// The calls through which WriteBlock and FinishInterruptedWrite change files,
+// with the system's own semantics (-1 and errno on failure). A test hands in
+// its own to fail, cut short or end the process at any of them.
+struct FileWriteCalls {
+  std::function<int(std::string& pathTemplate)> MakeTemp;                             // mkstemp
+  std::function<ssize_t(int fd, const void* data, size_t size, off_t offset)> Write;  // pwrite
+  std::function<int(int fd)> Sync;                                                    // fsync
+  std::function<int(int fd, off_t size)> Truncate;                                    // ftruncate
+  std::function<int(const std::string& from, const std::string& to)> Rename;          // rename
+};
+// The system's calls; they live as long as the program.
+const FileWriteCalls& SystemFileWriteCalls();
+
 // Replaces the file with exactly `size` bytes, so that the old bytes or the
 // new ones are whole in it at every moment, whatever fails and whenever the
 // process is killed. A symbolic link is followed and the file it names is
@@ -45,27 +58,15 @@ bool MarkedReadOnly(mode_t mode);
 // renamed over it. Where the folder takes no new file or the file cannot be
 // renamed over (a packaged game, a file mounted on its own), the file itself
 // holds them until they are safe: see FinishInterruptedWrite.
-IoStatus WriteBlock(const std::filesystem::path& path, const void* src, size_t size);
+IoStatus WriteBlock(const std::filesystem::path& path, const void* src, size_t size,
+                    const FileWriteCalls& calls = SystemFileWriteCalls());
 
 // Completes what a killed WriteBlock of `path` left: removes its temporary
 // files beside the target, and finishes or takes back a write in place, so
 // that the file holds the old bytes or the new ones exactly. A file that is
 // missing, read-only or has nothing pending is left alone.
-IoStatus FinishInterruptedWrite(const std::filesystem::path& path);
-
-// The calls through which WriteBlock and FinishInterruptedWrite change files,
-// with the system's own semantics (-1 and errno on failure). Tests put their
-// own in place to fail, cut short or end the process at any of them.
-struct FileWriteCalls {
-  std::function<int(std::string& pathTemplate)> MakeTemp;                             // mkstemp
-  std::function<ssize_t(int fd, const void* data, size_t size, off_t offset)> Write;  // pwrite
-  std::function<int(int fd)> Sync;                                                    // fsync
-  std::function<int(int fd, off_t size)> Truncate;                                    // ftruncate
-  std::function<int(const std::string& from, const std::string& to)> Rename;          // rename
-};
-FileWriteCalls SystemFileWriteCalls();
-// The calls in use; the system's unless a test replaced them.
-FileWriteCalls& WriteCalls();
+IoStatus FinishInterruptedWrite(const std::filesystem::path& path,
+                                const FileWriteCalls& calls = SystemFileWriteCalls());
 
 // How the temporary file of a write to "NAME" is named: "NAME.tmp-" and six
 // letters or digits.

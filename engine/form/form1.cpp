@@ -10,7 +10,8 @@
 
 namespace torvane {
 
-TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits)
+TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits,
+               const FileWriteCalls& writes)
     : host_(host),
       files_(std::move(programDir)),
       input_(host, host, run_),
@@ -24,7 +25,7 @@ TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits
       script_(ScriptTargets{records_, run_, input_, files_, surfaces_, layers_, transition_,
                             window_, log_, sound_, host, host, host, host},
               limits.MaxInstrPerTick, limits.TickBudgetMs),
-      slots_(records_, files_),
+      slots_(records_, files_, writes),
       commentForm_(records_.GameState),
       configForm_(records_.SystemState, sound_),
       debugWindow_(records_, log_.MsgLog, log_.LogCursor),

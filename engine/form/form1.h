@@ -44,8 +44,10 @@ struct EngineLimits {
 class TForm1 {
  public:
   // `programDir` is the directory of the engine executable; every data and
-  // save file is opened there.
-  TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits = {});
+  // save file is opened there. Save files are written through `writes`,
+  // which must outlive the form.
+  TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits = {},
+         const FileWriteCalls& writes = SystemFileWriteCalls());
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 

@@ -44,7 +44,7 @@ bool SlotFiles::CheckSaveFile(int slot) {
 
 IoStatus SlotFiles::CreateSaveFile(int slot) {
   if (!ValidSlot(slot)) return BadSlot();
-  return WriteBlock(SlotPath(slot), &records_.GameState, sizeof records_.GameState);
+  return WriteBlock(SlotPath(slot), &records_.GameState, sizeof records_.GameState, writes_);
 }
 
 IoStatus SlotFiles::ReadSaveFile(int slot) {

@@ -16,7 +16,10 @@ constexpr int kSlotCount = 30;
 
 class SlotFiles {
  public:
-  SlotFiles(Records& records, GameFiles& files) : records_(records), files_(files) {}
+  // Every file is written through `writes`, which must outlive this object.
+  SlotFiles(Records& records, GameFiles& files,
+            const FileWriteCalls& writes = SystemFileWriteCalls())
+      : records_(records), files_(files), writes_(writes) {}
 
   // Puts right what a kill during a save left in the system file and the
   // slot files (see FinishInterruptedWrite); the first failure is returned.
@@ -44,6 +47,7 @@ class SlotFiles {
 
   Records& records_;
   GameFiles& files_;
+  const FileWriteCalls& writes_;
 };
 
 }  // namespace torvane

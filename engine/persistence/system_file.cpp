@@ -7,9 +7,9 @@ constexpr const char* kSystemFileName = "Save00.dat";
 }
 
 IoStatus SlotFiles::FinishInterruptedWrites() {
-  if (IoStatus s = FinishInterruptedWrite(files_.Path(kSystemFileName)); !s.ok()) return s;
+  if (IoStatus s = FinishInterruptedWrite(files_.Path(kSystemFileName), writes_); !s.ok()) return s;
   for (int slot = 1; slot <= kSlotCount; ++slot) {
-    if (IoStatus s = FinishInterruptedWrite(SlotPath(slot)); !s.ok()) return s;
+    if (IoStatus s = FinishInterruptedWrite(SlotPath(slot), writes_); !s.ok()) return s;
   }
   return {};
 }
@@ -20,7 +20,7 @@ bool SlotFiles::CheckSystemFile() {
 
 IoStatus SlotFiles::CreateSystemFile() {
   return WriteBlock(files_.Path(kSystemFileName), &records_.SystemState,
-                    sizeof records_.SystemState);
+                    sizeof records_.SystemState, writes_);
 }
 
 IoStatus SlotFiles::ReadSystemFile() {

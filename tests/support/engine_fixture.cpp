@@ -4,7 +4,7 @@ namespace torvane::testing {
 
 TForm1& EngineTest::MakeEngine(EngineLimits limits) {
   form.reset();
-  form = std::make_unique<TForm1>(host, programDir, limits);
+  form = std::make_unique<TForm1>(host, programDir, limits, writes);
   host.OnSoundTimer = [this] { form->SoundTimerTimer(); };
   host.OnPopup = [this](PopupMenu menu) {
     if (menu == PopupMenu::TitleLoad) form->PopupMenu2Popup();

@@ -40,6 +40,9 @@ class EngineTest : public ::testing::Test {
   // Where the engine finds its data and save files.
   std::filesystem::path programDir = dir.path();
   TestHost host;
+  // The calls the engine writes its save files through; a test may put
+  // others in their place at any time.
+  FileWriteCalls writes = SystemFileWriteCalls();
   std::unique_ptr<TForm1> form;
 };
 

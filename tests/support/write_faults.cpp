@@ -25,8 +25,8 @@ std::string WriteCallName(WriteCall call) {
 }
 
 WriteFaults::WriteFaults() {
-  const FileWriteCalls system = SystemFileWriteCalls();
-  FileWriteCalls& calls = WriteCalls();
+  const FileWriteCalls& system = SystemFileWriteCalls();
+  FileWriteCalls& calls = calls_;
   calls.MakeTemp = [this, system](std::string& pathTemplate) {
     if (!Allow(WriteCall::MakeTemp)) return -1;
     return system.MakeTemp(pathTemplate);
@@ -42,10 +42,6 @@ WriteFaults::WriteFaults() {
   calls.Rename = [this, system](const std::string& from, const std::string& to) {
     return Allow(WriteCall::Rename) ? system.Rename(from, to) : -1;
   };
-}
-
-WriteFaults::~WriteFaults() {
-  WriteCalls() = SystemFileWriteCalls();
 }
 
 bool WriteFaults::Allow(WriteCall kind, int fd, const void* data, size_t size, off_t offset) {

@@ -19,13 +19,12 @@ std::string WriteCallName(WriteCall call);
 // The exit code of a child that KillAt ended.
 constexpr int kKilledExit = 77;
 
-// Replaces the core's write calls while it lives, and puts the system's back
-// when it goes. Every call is recorded in `Seen`; the faults chosen below
-// apply by a call's number among all calls, from 0.
+// Write calls for WriteBlock and FinishInterruptedWrite that go to the
+// system's unless a fault chosen below applies. Every call is recorded in
+// `Seen`; the faults apply by a call's number among all calls, from 0.
 class WriteFaults {
  public:
   WriteFaults();
-  ~WriteFaults();
   WriteFaults(const WriteFaults&) = delete;
   WriteFaults& operator=(const WriteFaults&) = delete;
 
@@ -34,6 +33,9 @@ class WriteFaults {
     size_t Size = 0;  // for a write
   };
   std::vector<Call> Seen;
+
+  // The calls to hand to the writer; they refer to this object.
+  const FileWriteCalls& Calls() const { return calls_; }
 
   // No temporary file can be made: every MakeTemp fails with `err`.
   void NoTempFiles(int err = EROFS) { tempError_ = err; }
@@ -50,6 +52,7 @@ class WriteFaults {
   bool Allow(WriteCall kind, int fd = -1, const void* data = nullptr, size_t size = 0,
              off_t offset = 0);
 
+  FileWriteCalls calls_;
   int tempError_ = 0, failAt_ = -1, failError_ = 0, killAt_ = -1;
 };
 

@@ -43,8 +43,9 @@ std::set<std::string> Names(const fs::path& dir) {
   return names;
 }
 
-IoStatus Write(const fs::path& path, const Bytes& bytes) {
-  return WriteBlock(path, bytes.data(), bytes.size());
+IoStatus Write(const fs::path& path, const Bytes& bytes,
+               const FileWriteCalls& calls = SystemFileWriteCalls()) {
+  return WriteBlock(path, bytes.data(), bytes.size(), calls);
 }
 
 bool StartsWith(const Bytes& file, const Bytes& prefix) {
@@ -81,7 +82,7 @@ std::vector<WriteFaults::Call> CallsOf(Way way, Sizes sizes) {
   Scene scene(sizes);
   WriteFaults faults;
   if (way == Way::InPlace) faults.NoTempFiles();
-  EXPECT_TRUE(Write(scene.File, scene.New).ok());
+  EXPECT_TRUE(Write(scene.File, scene.New, faults.Calls()).ok());
   return faults.Seen;
 }
 
@@ -94,7 +95,7 @@ TEST(WriteBlock, ReplacesTheFileEitherWayKeepingItsMode) {
       ::chmod(scene.File.c_str(), 0640);
       WriteFaults faults;
       if (way == Way::InPlace) faults.NoTempFiles();
-      ASSERT_TRUE(Write(scene.File, scene.New).ok());
+      ASSERT_TRUE(Write(scene.File, scene.New, faults.Calls()).ok());
       EXPECT_EQ(ReadFileBytes(scene.File), scene.New);
       struct stat st;
       ASSERT_EQ(::stat(scene.File.c_str(), &st), 0);
@@ -106,7 +107,7 @@ TEST(WriteBlock, ReplacesTheFileEitherWayKeepingItsMode) {
   TempDir dir;
   WriteFaults faults;
   faults.NoTempFiles(EROFS);
-  EXPECT_EQ(Write(dir / "Save00.dat", Pattern(100, 1)).Text(), kDenied);
+  EXPECT_EQ(Write(dir / "Save00.dat", Pattern(100, 1), faults.Calls()).Text(), kDenied);
   EXPECT_TRUE(Names(dir.path()).empty());
 }
 
@@ -132,7 +133,7 @@ TEST(WriteBlock, AFailureAtAnyCallKeepsTheOldBytesAndIsReported) {
             WriteFaults faults;
             if (way == Way::InPlace) faults.NoTempFiles();
             faults.FailAt(static_cast<int>(k), err);
-            status = Write(scene.File, scene.New);
+            status = Write(scene.File, scene.New, faults.Calls());
           }
           if (makeTemp && err == ENOSPC) {
             // No room for a new name in the folder: the file takes the bytes.
@@ -180,7 +181,7 @@ TEST(WriteBlock, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
           WriteFaults faults;
           if (way == Way::InPlace) faults.NoTempFiles();
           faults.KillAt(k);
-          return Write(scene.File, scene.New).Text();
+          return Write(scene.File, scene.New, faults.Calls()).Text();
         });
         if (write.ExitCode == 0) {
           // The write ran to its end before call k.
@@ -199,7 +200,7 @@ TEST(WriteBlock, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
           const ChildResult cleanup = testing::RunInChild([&] {
             WriteFaults faults;
             faults.KillAt(j);
-            return FinishInterruptedWrite(file).Text();
+            return FinishInterruptedWrite(file, faults.Calls()).Text();
           });
           ASSERT_TRUE(cleanup.ExitCode == 0 || cleanup.ExitCode == testing::kKilledExit)
               << cleanup.Output;
@@ -244,7 +245,7 @@ TEST(WriteBlock, WritesThroughSymbolicLinksToTheirTarget) {
       }
       WriteFaults faults;
       if (way == Way::InPlace) faults.NoTempFiles();
-      const IoStatus status = Write(save, fresh);
+      const IoStatus status = Write(save, fresh, faults.Calls());
       EXPECT_TRUE(fs::is_symlink(save));
       EXPECT_EQ(Names(dir / "game"), std::set<std::string>{"Save00.dat"});
       if (way == Way::InPlace && link == Link::Dangling) {
@@ -297,7 +298,7 @@ TEST(WriteBlock, AFileTheGameMayNotWriteIsRefusedAndLeftAlone) {
     ::chmod(scene.File.c_str(), 0444);
     WriteFaults faults;
     if (way == Way::InPlace) faults.NoTempFiles();
-    EXPECT_EQ(Write(scene.File, scene.New).Text(), kDenied);
+    EXPECT_EQ(Write(scene.File, scene.New, faults.Calls()).Text(), kDenied);
     EXPECT_EQ(ReadFileBytes(scene.File), scene.Old);
     EXPECT_EQ(Names(scene.Dir.path()), std::set<std::string>{"Save00.dat"});
   }

@@ -264,12 +264,18 @@ TEST_F(StartupTest, ASaveKilledAtAnyMomentLeavesOldOrNewSettingsForTheNextStart)
         testing::WriteFaults faults;
         if (inPlace) faults.NoTempFiles();
         faults.KillAt(k);
+        // Only this child writes through them, and it ends with them.
+        writes = faults.Calls();
         form->FormClose();
         std::string errors;
         for (const std::string& e : host.Errors) errors += e;
         return errors;
       });
       ASSERT_TRUE(save.ExitCode == 0 || save.ExitCode == testing::kKilledExit);
+      // The save goes through the faulty calls: the first one kills it.
+      if (k == 0) {
+        ASSERT_EQ(save.ExitCode, testing::kKilledExit) << save.Output;
+      }
 
       host = TestHost();
       StartEngine();
