@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "core/file_io.h"
@@ -18,11 +17,9 @@ namespace fs = std::filesystem;
 namespace torvane::kit {
 
 bool ReadTextFile(const fs::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
+  std::vector<uint8_t> bytes;
+  if (!ReadBinaryFile(path, bytes)) return false;
+  out.assign(bytes.begin(), bytes.end());
   return true;
 }
 

@@ -243,6 +243,21 @@ TEST(KitBuild, BadSourceReportsFileAndLineAndWritesNothing) {
   }
 }
 
+// A source that is a folder, not a file, cannot be read, and says so.
+TEST(KitBuild, SourceThatIsAFolderIsReported) {
+  for (const char* file : {"messages.txt", "voices.txt", "graphics.txt"}) {
+    TempDir tmp;
+    WriteMinimalProject(tmp / "p");
+    fs::remove(tmp / "p" / file);
+    fs::create_directories(tmp / "p" / file);
+    const auto errors = BuildGame(tmp / "p", tmp / "g");
+    std::string all;
+    for (const auto& e : errors) all += e.Text() + "\n";
+    EXPECT_NE(all.find(std::string(file) + ":1: cannot read"), std::string::npos) << all;
+    EXPECT_FALSE(fs::exists(tmp / "g")) << file;
+  }
+}
+
 TEST(KitBuild, InlineVoiceMayNotContradictTheVoiceTable) {
   TempDir tmp;
   WriteMinimalProject(tmp / "p");
