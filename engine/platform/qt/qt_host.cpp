@@ -122,26 +122,25 @@ MainWindow::MainWindow(QtHost& host)
   setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 
-QRectF MainWindow::PictureRect() const {
+MainWindow::PicturePlace MainWindow::Place() const {
   const QSizeF picture = Frame.size();
-  if (size() == Frame.size()) return QRectF(QPointF(0, 0), picture);
+  if (size() == Frame.size()) return {QRectF(QPointF(0, 0), picture), 1};
   const double scale = std::min(width() / picture.width(), height() / picture.height());
   const QSizeF shown = picture * scale;
-  return QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+  return {QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
+          scale};
 }
 
 QPoint MainWindow::ToClient(QPoint global) const {
-  const QRectF picture = PictureRect();
-  const QPointF local = mapFromGlobal(QPointF(global)) - picture.topLeft();
-  const double scale = picture.width() / Frame.width();
-  return QPoint(static_cast<int>(std::floor(local.x() / scale)),
-                static_cast<int>(std::floor(local.y() / scale)));
+  const PicturePlace place = Place();
+  const QPointF local = mapFromGlobal(QPointF(global)) - place.Rect.topLeft();
+  return QPoint(static_cast<int>(std::floor(local.x() / place.Scale)),
+                static_cast<int>(std::floor(local.y() / place.Scale)));
 }
 
 QPoint MainWindow::ToGlobal(QPoint client) const {
-  const QRectF picture = PictureRect();
-  const double scale = picture.width() / Frame.width();
-  return mapToGlobal((picture.topLeft() + QPointF(client) * scale).toPoint());
+  const PicturePlace place = Place();
+  return mapToGlobal((place.Rect.topLeft() + QPointF(client) * place.Scale).toPoint());
 }
 
 void MainWindow::UpdatePicture(const QRect& changed) {
@@ -150,10 +149,9 @@ void MainWindow::UpdatePicture(const QRect& changed) {
     update(changed);
   } else {
     // Scaled: the changed rectangle grows by a pixel for the smoothing.
-    const QRectF picture = PictureRect();
-    const double scale = picture.width() / Frame.width();
-    const QRect shown = QRectF(picture.topLeft() + QPointF(changed.topLeft()) * scale,
-                               QSizeF(changed.size()) * scale)
+    const PicturePlace place = Place();
+    const QRect shown = QRectF(place.Rect.topLeft() + QPointF(changed.topLeft()) * place.Scale,
+                               QSizeF(changed.size()) * place.Scale)
                             .toAlignedRect()
                             .adjusted(-1, -1, 1, 1);
     OwnUpdates += shown;
@@ -181,13 +179,12 @@ void MainWindow::paintEvent(QPaintEvent* event) {
   }
   // Full screen: black around the picture; a whole multiple of its size is
   // drawn crisp, any other smooth.
-  const QRectF picture = PictureRect();
-  for (const QRect& bar : QRegion(rect()).subtracted(QRegion(picture.toAlignedRect()))) {
+  const PicturePlace place = Place();
+  for (const QRect& bar : QRegion(rect()).subtracted(QRegion(place.Rect.toAlignedRect()))) {
     painter.fillRect(bar, Qt::black);
   }
-  const double scale = picture.width() / Frame.width();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, scale != std::floor(scale));
-  painter.drawImage(picture, Frame);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, place.Scale != std::floor(place.Scale));
+  painter.drawImage(place.Rect, Frame);
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {

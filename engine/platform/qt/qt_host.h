@@ -52,9 +52,14 @@ class MainWindow : public EngineWindow {
  public:
   explicit MainWindow(QtHost& host);
 
-  // Where the 640x480 picture lies in the window: all of it in a window,
-  // scaled to fit with its aspect kept in full screen.
-  QRectF PictureRect() const;
+  // Where the 640x480 picture lies in the window, and how much it is
+  // scaled: all of it at scale 1 in a window, scaled to fit with its aspect
+  // kept in full screen.
+  struct PicturePlace {
+    QRectF Rect;
+    double Scale = 1;
+  };
+  PicturePlace Place() const;
   // Screen points and the picture's client points, through that scale.
   QPoint ToClient(QPoint global) const;
   QPoint ToGlobal(QPoint client) const;
