@@ -1,6 +1,7 @@
 """The floating message window, full screen and the settings dialog in the
 real engine, under a window manager."""
 
+import signal
 import struct
 import time
 import unittest
@@ -217,6 +218,34 @@ class WindowsTest(EngineTestCase):
         data = game.read("Save00.dat")
         self.assertEqual(struct.unpack_from("<h", data, 15570)[0], 0)   # BgmVolume
         self.assertEqual(struct.unpack_from("<h", data, 15576)[0], 10)  # AutoWaitSec
+
+    def test_a_signal_with_a_dialog_open_in_full_screen_closes_in_order(self):
+        # The settings dialog and the save comment, each over the full-screen
+        # game: the signal ends the dialog, the close leaves full screen and
+        # writes the system file, which keeps the mode.
+        for title, item, then in (("環境設定", OPTIONS_ITEM, ()),
+                                  ("セーブコメント", SAVE_ITEM, ("Right", "Return"))):
+            with self.subTest(title):
+                game, proc, window = self.start_page()
+                slot = game.read("Save01.dat")
+                self.menu(window, FULL_ITEM)
+                self.assertEqual(self.x.geometry(window), (0, 0, 1024, 768))
+                self.menu(window, item, *then)
+                self.x.wait_window(title)
+                proc.send_signal(signal.SIGTERM)
+                proc.send_signal(signal.SIGTERM)
+                try:
+                    self.assertEqual(wait_exit(proc, 5), 0)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                self.assertEqual(self.x.visible_windows(title), [])
+                self.assertEqual(self.x.visible_windows("Torvane"), [])
+                data = game.read("Save00.dat")
+                self.assertEqual(len(data), 15580)
+                self.assertEqual(data[15574], 1)  # FullScreen
+                self.assertEqual(game.read("Save01.dat"), slot)  # nothing saved
 
 
 if __name__ == "__main__":
