@@ -5,7 +5,7 @@ import signal
 import time
 import unittest
 
-from xharness import EngineTestCase, wait_exit
+from xharness import EngineTestCase, signal_twice
 
 SIGNALS = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)
 
@@ -68,15 +68,7 @@ class SignalTest(EngineTestCase):
 
     def assert_closes_in_order(self, game, proc, sig, flag_written=True):
         """Two signals at once: the second lands during the close and must not matter."""
-        proc.send_signal(sig)
-        proc.send_signal(sig)
-        try:
-            self.assertEqual(wait_exit(proc, 5), 0)
-        finally:
-            # A process left running would hold the instance lock for the next case.
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
+        self.assertEqual(signal_twice(proc, sig), 0)
         if flag_written:
             sysfile = game.read("Save00.dat")
             self.assertEqual(len(sysfile), 15580)

@@ -6,7 +6,7 @@ import struct
 import time
 import unittest
 
-from xharness import EngineTestCase, wait_exit
+from xharness import EngineTestCase, signal_twice, wait_exit
 
 OK_BUTTON = (89, 58)
 SAVE_BUTTON = (181, 52)
@@ -232,14 +232,7 @@ class WindowsTest(EngineTestCase):
                 self.assertEqual(self.x.geometry(window), (0, 0, 1024, 768))
                 self.menu(window, item, *then)
                 self.x.wait_window(title)
-                proc.send_signal(signal.SIGTERM)
-                proc.send_signal(signal.SIGTERM)
-                try:
-                    self.assertEqual(wait_exit(proc, 5), 0)
-                finally:
-                    if proc.poll() is None:
-                        proc.kill()
-                        proc.wait()
+                self.assertEqual(signal_twice(proc, signal.SIGTERM), 0)
                 self.assertEqual(self.x.visible_windows(title), [])
                 self.assertEqual(self.x.visible_windows("Torvane"), [])
                 data = game.read("Save00.dat")

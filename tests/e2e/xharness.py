@@ -159,6 +159,20 @@ def wait_exit(proc, timeout=10.0):
         raise AssertionError(f"process {proc.pid} still running after {timeout} s")
 
 
+def signal_twice(proc, sig, timeout=5.0):
+    """Sends `sig` twice at once, so that the second lands during the close,
+    and returns the exit code. A process left running is killed, since it
+    would hold the instance lock for the next case."""
+    proc.send_signal(sig)
+    proc.send_signal(sig)
+    try:
+        return wait_exit(proc, timeout)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
 def read_ppm(path):
     """Width, height and 8-bit RGB bytes of a binary PPM."""
     with open(path, "rb") as f:
