@@ -27,6 +27,7 @@
 #include "form/form1.h"
 #include "headless_host.h"
 #include "persistence/slot_files.h"
+#include "project.h"
 
 namespace torvane::kit {
 
@@ -102,8 +103,9 @@ std::string Trimmed(std::string s) {
 class MessageTexts {
  public:
   explicit MessageTexts(const fs::path& gameDir) {
-    std::ifstream in(ResolveGamePath(gameDir, kMessageFileName), std::ios::binary);
-    file_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // A file that cannot be read holds no pages; the engine's own run
+    // reports it.
+    ReadBinaryFile(ResolveGamePath(gameDir, kMessageFileName), file_);
     const std::span<const uint8_t> index(file_.data(), std::min(file_.size(), kMsgIndexBytes));
     for (int n = 1; n <= kMaxMessageNo; ++n) {
       if (CheckMessageEntry(index, n, file_.size()) == MessageStatus::Ok) Numbers.push_back(n);
