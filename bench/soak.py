@@ -21,6 +21,7 @@ import argparse
 import hashlib
 import os
 import random
+import shutil
 import signal
 import subprocess
 import sys
@@ -35,6 +36,7 @@ TEXT = ("あいうえおかきくけこさしすせそたちつてとなにぬ�
         "らりるれろわをん海山町空夕方朝夜道家駅手紙声雨風光音花木森川橋窓扉本机")
 PAGES = 40           # pages 1..40 are shown at random
 CHOICES = (41, 42)   # two choice lists of four rows
+ERROR_MARK = "Torvane: error: "
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "WARNING: AddressSanitizer", "SUMMARY: ")
 
@@ -166,7 +168,12 @@ class Player:
             self.x.run("xdotool", "mousemove", str(wx + px), str(wy + py), "click", "1",
                        check=False)
         elif r < 0.75:
-            self.x.run("xdotool", "key", self.rng.choice(self.KEYS), check=False)
+            # Held as a person holds a key: the engine looks at the keys once
+            # a tick, and a tap shorter than a tick may fall between two looks.
+            key = self.rng.choice(self.KEYS)
+            self.x.run("xdotool", "keydown", key, check=False)
+            time.sleep(self.rng.uniform(0.03, 0.12))
+            self.x.run("xdotool", "keyup", key, check=False)
         elif r < 0.85:
             self.x.run("xdotool", "click", self.rng.choice(("4", "5")), check=False)
         else:
@@ -187,6 +194,25 @@ def screen_hash(x, window):
             return hashlib.sha1(f.read()).hexdigest()
     finally:
         os.remove(path)
+
+
+def keep_stall(x, pid):
+    """What a stalled engine shows and where its threads are, kept for a
+    look afterwards: the whole screen as PNG and every thread's stack."""
+    base = os.path.join(tempfile.gettempdir(), f"torvane-soak-stall-{pid}")
+    x.screenshot("root", base + ".png")
+    with open(base + ".stacks.txt", "w") as out:
+        if shutil.which("gdb"):
+            subprocess.run(["gdb", "-batch", "-p", str(pid), "-ex", "thread apply all bt"],
+                           stdout=out, stderr=subprocess.STDOUT, check=False)
+        else:
+            out.write("no stacks: gdb is not installed\n")
+    print(f"stall kept: {base}.png, {base}.stacks.txt", flush=True)
+
+
+def error_lines(path):
+    with open(path, errors="replace") as f:
+        return [line.rstrip("\n") for line in f if line.startswith(ERROR_MARK)]
 
 
 def sanitizer_lines(path):
@@ -246,8 +272,12 @@ def main():
             now = time.monotonic()
             if now >= next_look:
                 next_look = now + 2
-                if len(x.visible_windows("Torvane")) > baseline:
-                    failures.append("the engine shows an error box: the game stopped")
+                # A box may be gone again by now, answered by a Return; the
+                # engine logs every error it shows.
+                errors = error_lines(log.name)
+                if errors or len(x.visible_windows("Torvane")) > baseline:
+                    failures.append("the engine showed an error box, and the game stopped: " +
+                                    " / ".join(errors))
                     break
             if now >= next_report:
                 next_report += args.interval
@@ -260,6 +290,7 @@ def main():
                 # reports means the game stopped.
                 if len(screens) >= 3 and len(set(screens[-3:])) == 1:
                     failures.append("the screen has not changed over three reports")
+                    keep_stall(x, proc.pid)
                     break
         if proc.poll() is None:
             rss, hwm = memory_mb(proc.pid)

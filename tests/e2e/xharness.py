@@ -232,11 +232,22 @@ class EngineTestCase(unittest.TestCase):
         return game, self.start(game, args, env)
 
     def start(self, game, args=(), env=None):
-        """Starts the engine of a game directory; it is killed after the test."""
-        proc = subprocess.Popen([game.file("Torvane"), *args], cwd="/", env=env or self.x.env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        """Starts the engine of a game directory; it is killed after the test.
+        What it writes to stderr is kept for `engine_log`."""
+        log = tempfile.NamedTemporaryFile(prefix="torvane-e2e-", suffix=".log", delete=False)
+        self.addCleanup(os.remove, log.name)
+        with log:
+            proc = subprocess.Popen([game.file("Torvane"), *args], cwd="/",
+                                    env=env or self.x.env, stdout=subprocess.DEVNULL, stderr=log)
+        proc.log_path = log.name
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
         return proc
+
+    @staticmethod
+    def engine_log(proc):
+        """What the engine has written to stderr so far."""
+        with open(proc.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
 
     def shot(self, window):
         fd, path = tempfile.mkstemp(suffix=".ppm")

@@ -737,11 +737,10 @@ void QtHost::ShowDebugWindow(bool visible) {
 }
 
 void QtHost::ShowError(const std::string& text) {
-  if (closingBySignal_) {
-    // Nobody is there to answer a box any more.
-    std::fprintf(stderr, "Torvane: %s\n", text.c_str());
-    return;
-  }
+  // Every error goes to the log as well, where it outlives its box.
+  std::fprintf(stderr, "Torvane: error: %s\n", text.c_str());
+  // Nobody is there to answer a box any more.
+  if (closingBySignal_) return;
   QMessageBox box(QMessageBox::NoIcon, "Torvane", QString::fromStdString(text), QMessageBox::Ok,
                   main_ && main_->isVisible() ? main_.get() : nullptr);
   box.exec();
