@@ -12,22 +12,21 @@ class XSession:
     """Xvfb with a small window manager, on a display of its own."""
 
     def __init__(self, width=1024, height=768):
-        self.display = None
-        self._procs = []
-        for number in range(90, 140):
-            if os.path.exists(f"/tmp/.X{number}-lock"):
-                continue
-            proc = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            display = f":{number}"
-            if self._wait_for_server(display, proc):
-                self.display = display
-                self._procs.append(proc)
-                break
+        # The server picks a free display itself and tells us which: sessions
+        # started at the same moment (tests run in parallel) never share one.
+        read_end, write_end = os.pipe()
+        proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as announced:
+            number = announced.readline().strip()
+        if not number.isdigit():
             proc.kill()
-        if not self.display:
             raise RuntimeError("no X server could be started")
+        self.display = f":{number}"
+        self._procs = [proc]
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="torvane-xdg-")
@@ -36,17 +35,6 @@ class XSession:
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._procs.append(wm)
         time.sleep(0.5)
-
-    @staticmethod
-    def _wait_for_server(display, proc):
-        for _ in range(100):
-            if proc.poll() is not None:
-                return False
-            if subprocess.run(["xdpyinfo", "-display", display],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
-                return True
-            time.sleep(0.05)
-        return False
 
     def close(self):
         for proc in reversed(self._procs):
