@@ -155,6 +155,17 @@ class Player:
         self.actions = 0
         self.origin = x.geometry(window)[:2]
 
+    def answers_space(self, screen):
+        """Whether Space, held a little longer each time, changes the screen."""
+        for hold in (0.05, 0.08, 0.1, 0.06, 0.09):
+            self.x.run("xdotool", "keydown", "space", check=False)
+            time.sleep(hold)
+            self.x.run("xdotool", "keyup", "space", check=False)
+            time.sleep(0.5)
+            if screen_hash(self.x, self.window) != screen:
+                return True
+        return False
+
     def act(self):
         r = self.rng.random()
         wx, wy = self.origin
@@ -287,8 +298,15 @@ def main():
                 print(f"{now - start:6.0f} s  VmRSS {rss:7.1f} MB  VmHWM {hwm:7.1f} MB  "
                       f"inputs {player.actions}", flush=True)
                 # The round never ends: a screen that stays the same over three
-                # reports means the game stopped.
+                # reports, and does not answer Space either, means the game
+                # stopped. The message window hidden by Space ignores every
+                # other input, and the engine sees a key only while it is held
+                # at a tick: a machine busy enough misses a short press.
                 if len(screens) >= 3 and len(set(screens[-3:])) == 1:
+                    if player.answers_space(screens[-1]):
+                        print("        the screen stood still and answered Space", flush=True)
+                        screens.clear()
+                        continue
                     failures.append("the screen has not changed over three reports")
                     keep_stall(x, proc.pid)
                     break

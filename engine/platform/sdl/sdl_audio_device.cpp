@@ -48,6 +48,9 @@ void SdlAudioDevice::Run() {
   // Without a card nobody hears the frames; the engine's pumps take them
   // at the card's pace instead, and no thread of ours wakes for it.
   if (!OpenCard()) noCard_ = true;
+  // SDL keeps its error text per thread and frees it only for threads of
+  // its own: this one's goes now, before the thread ends.
+  SDL_TLSCleanup();
 }
 
 void SdlAudioDevice::PumpAudio() {
