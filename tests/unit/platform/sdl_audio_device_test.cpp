@@ -1,14 +1,14 @@
 // The sound card device when there is no card: the engine's pumps take the
 // frames at the card's pace, and the device leaves nothing behind (the
 // sanitizer run checks the last part at exit).
+#include "platform/sdl/sdl_audio_device.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-#include "platform/sdl/sdl_audio_device.h"
 
 namespace torvane {
 namespace {
