@@ -156,7 +156,7 @@ class Player:
         self.origin = x.geometry(window)[:2]
 
     def answers_space(self, screen):
-        """Whether Space, held a little longer each time, changes the screen."""
+        """Whether Space, held for 50 to 100 ms up to five times, changes the screen."""
         for hold in (0.05, 0.08, 0.1, 0.06, 0.09):
             self.x.run("xdotool", "keydown", "space", check=False)
             time.sleep(hold)
