@@ -21,6 +21,15 @@ void FixedDialog(QWidget* w, const QString& caption, int width, int height) {
 
 }  // namespace
 
+QFont DialogFont(const char* face, int pixels) {
+  // A face this desktop may lack, then the proportional gothic that stands
+  // in for it; the default UI font would change every width in the dialog.
+  QFont font;
+  font.setFamilies({QString::fromUtf8(face), QStringLiteral("IPAPGothic")});
+  font.setPixelSize(pixels);
+  return font;
+}
+
 void CentreOnScreen(QWidget* window) {
   QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
@@ -33,9 +42,7 @@ DebugWindowView::DebugWindowView(TDebugWindow& form) : form_(form) {
   FixedDialog(this, TDebugWindow::kCaption, TDebugWindow::kWidth, TDebugWindow::kHeight);
   // Appearing beside the game, it leaves the keyboard with the game window.
   setAttribute(Qt::WA_ShowWithoutActivating);
-  QFont font(TDebugWindow::kFontName);
-  font.setPixelSize(TDebugWindow::kFontPixels);
-  setFont(font);
+  setFont(DialogFont(TDebugWindow::kFontName, TDebugWindow::kFontPixels));
 
   // Wide enough for the longest text each shows, 14 pixels high.
   const auto label = [this](const char* text, int x, int y, int width) {
@@ -107,9 +114,7 @@ ConfigFormView::ConfigFormView(QWidget* owner) : QDialog(owner) {
   FixedDialog(this, TConfigForm::kCaption, TConfigForm::kWidth, TConfigForm::kHeight);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setModal(true);
-  QFont font = this->font();
-  font.setPixelSize(TConfigForm::kFontPixels);
-  setFont(font);
+  setFont(DialogFont(TConfigForm::kFontName, TConfigForm::kFontPixels));
 
   std::map<std::string, QWidget*> made;
   for (const TConfigForm::Control& c : TConfigForm::kControls) {
@@ -259,9 +264,7 @@ CommentFormView::CommentFormView(QWidget* owner) : QDialog(owner) {
   FixedDialog(this, TCommentForm::kCaption, TCommentForm::kWidth, TCommentForm::kHeight);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setModal(true);
-  QFont font = this->font();
-  font.setPixelSize(12);
-  setFont(font);
+  setFont(DialogFont(TCommentForm::kFontName, TCommentForm::kFontPixels));
 
   Edit1 = new QLineEdit(this);
   Edit1->setGeometry(8, 8, 289, 20);

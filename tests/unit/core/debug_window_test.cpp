@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/menus/menu_game.h"
+#include "support/menu_game.h"
 
 namespace torvane {
 namespace {
@@ -20,8 +20,7 @@ class DebugWindowTest : public testing::MenuGame {
 // Shown or not, the labels follow the pointer and the keys every tick, and
 // the sound timer shows the auto-advance time.
 TEST_F(DebugWindowTest, LabelsShowTheInputOfEveryTickWhileHidden) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   EXPECT_EQ(Debug().Label1, "Label1");
   EXPECT_EQ(Debug().Label2, "Label2");
   EXPECT_EQ(Debug().Label5, "Label5");
@@ -67,10 +66,8 @@ TEST_F(DebugWindowTest, LabelsShowTheInputOfEveryTickWhileHidden) {
 // A new game started from the title, with a few values set to show where
 // each lands.
 TEST_F(DebugWindowTest, DumpOfANewGameLineForLine) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   Records& rec = form->Records();
   rec.SetGameVar(9, -3);
   rec.SetGameVar(512, 32767);
@@ -118,10 +115,8 @@ TEST_F(DebugWindowTest, DumpOfANewGameLineForLine) {
 }
 
 TEST_F(DebugWindowTest, DumpShowsTheReturnPointsAndTheLog) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   GameStateRecord& game = form->Records().GameState;
   game.CallStack[1] = {12, 345};
   game.CallStack[16] = {-1, -2};
@@ -142,8 +137,7 @@ TEST_F(DebugWindowTest, DumpShowsTheReturnPointsAndTheLog) {
 // "奇数セット" and "偶数セット" unlock the CG entries whose main graphic is
 // odd or even; "リセット" locks them all again.
 TEST_F(DebugWindowTest, SeenFlagButtonsUnlockAndLockTheCgAlbum) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   const uint8_t* seen = form->Records().SystemState.GraphicSeen;
   const Albums& albums = form->Albums();
   // Page 1 entry 1 is 221 (odd), page 2 entry 9 is 252 (even).
