@@ -35,7 +35,7 @@ class DemoGameRoutes(unittest.TestCase):
     def test_three_endings_each_with_its_own_last_page(self):
         endings = [line for line in section(self.listing, "Endings")
                    if line.startswith("  title return")]
-        last_pages = sorted(re.search(r"――(.+)　おわり――", line).group(1) for line in endings)
+        last_pages = sorted(re.search(r"──(.+)　おわり──", line).group(1) for line in endings)
         self.assertEqual(last_pages, ["ひまわりの約束", "三人の花火", "蛍の手紙"])
 
     def test_scene_and_cg_album_unlocks_are_reached(self):
