@@ -41,8 +41,8 @@ class TDebugWindow {
 
   // Every tick: the pointer over both windows, and the keys latched.
   void SetDebugInfo(const InputState& input);
-  // Every 100 ms: the auto-advance time.
-  void SetLabel5(int32_t autoTimer) { Label5 = std::to_string(autoTimer); }
+  // Every 100 ms: the auto-advance time, into Label5.
+  void SetAutoTimerLabel(int32_t autoTimer) { Label5 = std::to_string(autoTimer); }
 
   // "取得": the dump, line by line, into RichEdit1.
   void Button1Click();

@@ -29,7 +29,8 @@ TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits
       commentForm_(records_.GameState),
       configForm_(records_.SystemState, sound_),
       debugWindow_(records_, log_.MsgLog, log_.LogCursor),
-      contextMenu_(records_, run_, window_, host),
+      contextMenu_(GameMenuTargets{records_, run_, window_, floatWindow_, fullScreen_, titleMenu_,
+                                   configForm_, host, host, host}),
       titleMenu_(TitleMenuTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
                                   log_, script_, queryForm_, host, host, host, floatWindow_}),
       saveLoad_(SaveLoadTargets{records_, run_, slots_, layers_, transition_, sound_, log_, script_,
@@ -137,45 +138,11 @@ void TForm1::InitGame() {
   records_.ScriptPos() = -1;
 }
 
-void TForm1::MenuClick(MenuItem item) {
-  switch (item) {
-    case MenuItem::N1:
-      N1Click();
-      break;
-    case MenuItem::N2:
-      N2Click();
-      break;
-    case MenuItem::N3:
-      N3Click();
-      break;
-    case MenuItem::N4:
-      N4Click();
-      break;
-    case MenuItem::N9:
-      N9Click();
-      break;
-    case MenuItem::N11:
-      N11Click();
-      break;
-    case MenuItem::N12:
-      N12Click();
-      break;
-    case MenuItem::N13:
-      N13Click();
-      break;
-    case MenuItem::N14:
-      N14Click();
-      break;
-    default:
-      break;  // separators and submenus are not chosen themselves
-  }
-}
-
-void TForm1::SlotClick(SlotList list, int tag) {
-  if (list == SlotList::pm1Save) {
-    pm1Save1Click(tag);
-  } else if (list != SlotList::None) {
-    pm1Load1Click(tag);
+void TForm1::MenuOpening(PopupMenu menu) {
+  if (menu == PopupMenu::Game) {
+    contextMenu_.PopupMenu1Popup();
+  } else if (menu == PopupMenu::TitleLoad) {
+    saveLoad_.FillSlotList(SlotList::TitleLoad);
   }
 }
 

@@ -65,7 +65,7 @@ class TForm1 {
   // time it counted.
   void SoundTimerTimer() {
     sound_.SoundTimerTimer();
-    debugWindow_.SetLabel5(run_.AutoTimer);
+    debugWindow_.SetAutoTimerLabel(run_.AutoTimer);
   }
 
   // ---- window events
@@ -79,30 +79,16 @@ class TForm1 {
   // The orderly end: also what a termination signal runs, without the question.
   void FormClose();
 
-  // ---- the game menu PopupMenu1
-  void PopupMenu1Popup() { contextMenu_.PopupMenu1Popup(); }
-  void N1Click() { contextMenu_.N1Click(); }
-  void N2Click() { window_.StartSkip(false); }
-  void N3Click() { window_.StartSkip(true); }
-  void N4Click() { window_.ToggleAutoMode(); }
-  // The settings dialog, modal; the frame loop goes on meanwhile.
-  void N9Click() { host_.ShowModal(configForm_); }
-  void N13Click() { fullScreen_.N13Click(); }
-  void N14Click() { floatWindow_.N14Click(); }
-  void N11Click() { titleMenu_.N11Click(); }
-  // "終了" asks the main window to close, which asks its question.
-  void N12Click() { host_.CloseMainWindow(); }
+  // ---- the menus
+  // A menu is about to show: the game menu (PopupMenu1Popup) or the title's
+  // load menu (PopupMenu2Popup).
+  void MenuOpening(PopupMenu menu);
+  // One of the game menu's slot submenus is about to show.
+  void SlotListOpening(SlotList list) { saveLoad_.FillSlotList(list); }
   // The item the player chose, by id.
-  void MenuClick(MenuItem item);
-
-  // ---- the slot lists: the game menu's submenus and the title's PopupMenu2
-  void pm1SaveClick() { saveLoad_.pm1SaveClick(); }
-  void pm1LoadClick() { saveLoad_.pm1LoadClick(); }
-  void PopupMenu2Popup() { saveLoad_.PopupMenu2Popup(); }
-  void pm1Save1Click(int tag) { saveLoad_.pm1Save1Click(tag); }
-  void pm1Load1Click(int tag) { saveLoad_.pm1Load1Click(tag); }
+  void MenuPicked(MenuItem item) { contextMenu_.Pick(item); }
   // The slot item the player chose: saves into it or loads it.
-  void SlotClick(SlotList list, int tag);
+  void SlotPicked(SlotList list, int slot) { saveLoad_.Pick(list, slot); }
 
   // True between FormCreate's last step and the close: the tick may run.
   bool DXTimer1Enabled() const { return timerEnabled_; }

@@ -30,10 +30,10 @@ bool SaveLoadMenus::Report(const IoStatus& status) {
   return false;
 }
 
-void SaveLoadMenus::BuildSlotList(SlotList list) {
+void SaveLoadMenus::FillSlotList(SlotList list) {
   SlotFiles& files = t_.slotFiles;
   const GameStateRecord& preview = t_.records.PreviewState;
-  const bool loadList = list != SlotList::pm1Save;
+  const bool loadList = list != SlotList::Save;
   int32_t best = 0;
   int bestSlot = 0;
   for (int n = 1; n <= kSlotItemCount; ++n) {
@@ -55,7 +55,15 @@ void SaveLoadMenus::BuildSlotList(SlotList list) {
   if (bestSlot > 0 && best > 0) t_.menus.SetSlotChecked(list, bestSlot, true);
 }
 
-void SaveLoadMenus::pm1Save1Click(int tag) {
+void SaveLoadMenus::Pick(SlotList list, int slot) {
+  if (list == SlotList::Save) {
+    Save(slot);
+  } else if (list != SlotList::None) {
+    Load(slot);
+  }
+}
+
+void SaveLoadMenus::Save(int tag) {
   SlotFiles& files = t_.slotFiles;
   if (!files.CheckSaveFile(tag) && !Report(files.CreateSaveFile(tag))) return;
   if (!Report(files.ReadSaveFileW(tag))) return;
@@ -74,7 +82,7 @@ void SaveLoadMenus::InputComment() {
   t_.dialogs.ShowModal(t_.commentForm);
 }
 
-void SaveLoadMenus::pm1Load1Click(int tag) {
+void SaveLoadMenus::Load(int tag) {
   t_.log.ClearMsgLog();
   GameStateRecord& game = t_.records.GameState;
   const GameStateRecord before = game;

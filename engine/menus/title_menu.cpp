@@ -107,8 +107,8 @@ void TitleMenu::NewGame() {
   t_.run.EngineState = state::kTaskScript;
   t_.sound.PlayBGM(0, 0, 0);
   t_.floatWindow.ResetFloatWindow();
-  t_.menus.SetMenuEnabled(MenuItem::pm1Save, true);
-  t_.menus.SetMenuEnabled(MenuItem::pm1Load, true);
+  t_.menus.SetMenuEnabled(MenuItem::Save, true);
+  t_.menus.SetMenuEnabled(MenuItem::Load, true);
 }
 
 void TitleMenu::N11Click() {

@@ -221,7 +221,7 @@ void MessageWindow::StartSkip(bool readOnly) {
 
 void MessageWindow::ToggleAutoMode() {
   run_.AutoMode = run_.AutoMode ? 0 : 1;
-  menus_.SetMenuChecked(MenuItem::N4, run_.AutoMode != 0);
+  menus_.SetMenuChecked(MenuItem::AutoAdvance, run_.AutoMode != 0);
 }
 
 }  // namespace torvane

@@ -308,20 +308,16 @@ void QtHost::CreateMenus(const std::vector<MenuItemInfo>& items) {
     }
   };
   gameMenu_ = std::make_unique<QMenu>();
-  QObject::connect(gameMenu_.get(), &QMenu::aboutToShow, [this] { engine_->PopupMenu1Popup(); });
+  QObject::connect(gameMenu_.get(), &QMenu::aboutToShow,
+                   [this] { engine_->MenuOpening(PopupMenu::Game); });
   for (const MenuItemInfo& info : items) {
     if (info.Separator) {
       menuActions_[info.Item] = gameMenu_->addSeparator();
     } else if (info.Slots != SlotList::None) {
       QMenu* submenu = gameMenu_->addMenu(MenuText(info.Caption));
       const SlotList list = info.Slots;
-      QObject::connect(submenu, &QMenu::aboutToShow, [this, list] {
-        if (list == SlotList::pm1Save) {
-          engine_->pm1SaveClick();
-        } else {
-          engine_->pm1LoadClick();
-        }
-      });
+      QObject::connect(submenu, &QMenu::aboutToShow,
+                       [this, list] { engine_->SlotListOpening(list); });
       addSlots(submenu, list);
       menuActions_[info.Item] = submenu->menuAction();
     } else {
@@ -333,8 +329,8 @@ void QtHost::CreateMenus(const std::vector<MenuItemInfo>& items) {
   }
   titleLoadMenu_ = std::make_unique<QMenu>();
   QObject::connect(titleLoadMenu_.get(), &QMenu::aboutToShow,
-                   [this] { engine_->PopupMenu2Popup(); });
-  addSlots(titleLoadMenu_.get(), SlotList::pm2Load);
+                   [this] { engine_->MenuOpening(PopupMenu::TitleLoad); });
+  addSlots(titleLoadMenu_.get(), SlotList::TitleLoad);
 }
 
 void QtHost::SetMenuChecked(MenuItem item, bool checked) {
@@ -387,9 +383,9 @@ void QtHost::ExecMenu(QMenu* menu, QPoint global) {
   if (!ok) return;
   if (data >= kSlotListBase) {
     const auto list = static_cast<SlotList>(data / kSlotListBase);
-    RunModal([&] { engine_->SlotClick(list, data % kSlotListBase); });
+    RunModal([&] { engine_->SlotPicked(list, data % kSlotListBase); });
   } else {
-    RunModal([&] { engine_->MenuClick(static_cast<MenuItem>(data)); });
+    RunModal([&] { engine_->MenuPicked(static_cast<MenuItem>(data)); });
   }
 }
 

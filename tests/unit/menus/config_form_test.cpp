@@ -13,7 +13,7 @@ class ConfigFormTest : public testing::MenuGame {
   // Opens the dialog from the menu; `session` is what the player does in it.
   void Open(std::function<void(TConfigForm&)> session) {
     host.ConfigSessions.push_back(std::move(session));
-    form->N9Click();
+    form->MenuPicked(MenuItem::Options);
   }
 };
 

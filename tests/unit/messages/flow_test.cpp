@@ -275,7 +275,7 @@ TEST_F(MessageGame, ReadSkipPassesReadPagesAndStopsAtUnreadOnes) {
   Start("msg 1\nmsg 2\nmsg 1\nmsg 3\nhalt\n", "@1\nいち\n@2\nに\n@3\nさん\n");
   if (HasFatalFailure()) return;
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
-  form->N3Click();  // skips the unread page on screen at once
+  form->MenuPicked(MenuItem::ReadSkip);  // skips the unread page on screen at once
   ASSERT_EQ(TickUntil(state::kWaitMessage), 3);
   EXPECT_EQ(form->Records().GameState.CurMsgNo, 2);
   EXPECT_EQ(form->RunState().SkipActive, 0);  // unread: stops
@@ -305,7 +305,7 @@ TEST_F(MessageGame, HiddenWindowIgnoresInputUntilSpace) {
   EXPECT_EQ(form->MessageWindow().MsgWinVisible, 0);
   EXPECT_TRUE(SameBytes(host.MainImage, form->Surfaces().CompBmp));
   form->Records().SystemState.AutoWaitSec = 1;
-  form->N4Click();
+  form->MenuPicked(MenuItem::AutoAdvance);
   Tick(12);
   Click();
   Tick();
@@ -334,8 +334,8 @@ TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
     Start("msg 1\nset g5 1\nhalt\n", "@1\nじどう\n");
     if (HasFatalFailure()) return;
     form->Records().SystemState.AutoWaitSec = static_cast<int16_t>(seconds);
-    form->N4Click();
-    EXPECT_TRUE(host.MenuChecked[MenuItem::N4]);
+    form->MenuPicked(MenuItem::AutoAdvance);
+    EXPECT_TRUE(host.MenuChecked[MenuItem::AutoAdvance]);
     ASSERT_GT(TickUntil(state::kWaitMessage), 0);
     const uint32_t complete = host.Now;
     ASSERT_GT(TickUntil(state::kTaskScript, 2000), 0);
@@ -353,7 +353,7 @@ TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
   Launch();
   if (HasFatalFailure()) return;
   form->Records().SystemState.AutoWaitSec = 1;
-  form->N4Click();
+  form->MenuPicked(MenuItem::AutoAdvance);
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   ASSERT_TRUE(form->Sound().VoiceBuffer().IsPlaying());
   const uint32_t waiting = host.Now;
@@ -499,7 +499,7 @@ TEST_F(MessageGame, RowsBeyondTheChoicesNeverLightAndSkipEndsAtAChoice) {
   Start("msg 2\nselect 1\nhalt\n", "@1\nはい\nいいえ\n@2\nまえ\n");
   if (HasFatalFailure()) return;
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
-  form->N2Click();
+  form->MenuPicked(MenuItem::Skip);
   ASSERT_GT(TickUntil(state::kWaitSelect), 0);
   Tick();
   EXPECT_EQ(form->RunState().SkipActive, 0);
