@@ -26,7 +26,6 @@ TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits
                             window_, log_, sound_, host, host, host, host},
               limits.MaxInstrPerTick, limits.TickBudgetMs),
       slots_(records_, files_, writes),
-      commentForm_(records_.GameState),
       configForm_(records_.SystemState, sound_),
       debugWindow_(records_, log_.MsgLog, log_.LogCursor),
       contextMenu_(GameMenuTargets{records_, run_, window_, floatWindow_, fullScreen_, titleMenu_,
@@ -82,7 +81,7 @@ void TForm1::FormCreate() {
   if (records_.SystemState.FullScreen != 0) fullScreen_.FullModeWin();
 
   for (int slot = 1; slot <= kSlotCount; ++slot) {
-    if (!slots_.CheckSaveFile(slot) && !ReportIo(slots_.CreateSaveFile(slot))) return;
+    if (!slots_.CheckSaveFile(slot) && !ReportIo(slots_.Save(slot, records_.GameState))) return;
   }
 
   host_.Mark("save files ready");
@@ -108,7 +107,7 @@ void TForm1::FormCreate() {
   }
 
   host_.Mark("frame and parts sheet read");
-  run_.EngineState = state::kInitGame;
+  run_.Enter(state::kInitGame);
   sound_.PlayBGM(0, 0, 0);
   contextMenu_.CreatePopupMenu1();
   host_.SetSoundTimer(true);
@@ -134,7 +133,7 @@ void TForm1::InitGame() {
   CopyRect(surfaces_.ScreenBmp, 0, 0, surfaces_.CompBmp, layout::kScreen);
   host_.Draw(HostWindow::Main, 0, 0, surfaces_.CompBmp.View(), layout::kScreen);
 
-  run_.EngineState = state::kTaskScript;
+  run_.Enter(state::kTaskScript);
   records_.ScriptPos() = -1;
 }
 

@@ -70,8 +70,8 @@ class TForm1 {
 
   // ---- window events
   void FormMouseDown(bool leftButton);
-  void FormMouseWheelUp() { input_.WheelUpPending = 1; }
-  void FormMouseWheelDown() { input_.WheelDownPending = 1; }
+  void FormMouseWheelUp() { input_.WheelUp(); }
+  void FormMouseWheelDown() { input_.WheelDown(); }
   // Repaints the scene after the window system lost the window's picture.
   void FormPaint();
   // Returns whether the close may go ahead.

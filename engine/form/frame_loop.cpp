@@ -95,7 +95,7 @@ void TForm1::SetDebugInfo() {
 
 void TForm1::FormMouseDown(bool leftButton) {
   if (!leftButton) return;
-  input_.ClickPending = 1;
+  input_.Click();
   run_.SkipActive = 0;
   run_.ReadSkipMode = 0;
 }

@@ -2,6 +2,7 @@
 // comment, loading, and RestoreGame, which rebuilds the game a load read.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/comment_form.h"
@@ -54,8 +55,9 @@ class SaveLoadMenus {
   // Saves the game into `slot` once the comment dialog says "セーブ"
   // (pm1Save1Click).
   void Save(int slot);
-  // Fills and shows the comment dialog; its answer is in QueryResult.
-  void InputComment();
+  // Shows the comment dialog filled with `slot`'s comment; the comment the
+  // player typed, or none for "中止".
+  std::optional<TCommentForm::Units> InputComment(const GameStateRecord& slot);
   // Reads `slot` into the game; RestoreGame rebuilds it next (pm1Load1Click).
   void Load(int slot);
   // State 999: layers, music, script and effects of the game just read, and

@@ -31,7 +31,7 @@ void TForm2::FormMouseDown(bool leftButton, int x, int y) {
     windows_.StartSystemMove(HostWindow::Float);
   } else if (leftButton) {
     // Unlike a click on the main window, this one leaves skipping on.
-    input_.ClickPending = 1;
+    input_.Click();
   }
 }
 

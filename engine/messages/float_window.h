@@ -30,8 +30,8 @@ class TForm2 {
   void FormCreate();
   void FormPaint();
   void FormMouseDown(bool leftButton, int x, int y);
-  void FormMouseWheelUp() { input_.WheelUpPending = 1; }
-  void FormMouseWheelDown() { input_.WheelDownPending = 1; }
+  void FormMouseWheelUp() { input_.WheelUp(); }
+  void FormMouseWheelDown() { input_.WheelDown(); }
   // Every 10 ms: the keys, while the frame loop may be busy elsewhere. The
   // frame loop's own poll overwrites what it sets.
   void Timer1Timer();

@@ -74,7 +74,7 @@ void TestHost::ShowModal(TQueryForm& form) {
 }
 
 void TestHost::ShowModal(TCommentForm& form) {
-  CommentsShown.push_back(form.Edit1);
+  CommentsShown.push_back(form.Text);
   RunEventsInDialog();
   std::optional<std::u16string> answer;
   if (!CommentAnswers.empty()) {
@@ -82,10 +82,10 @@ void TestHost::ShowModal(TCommentForm& form) {
     CommentAnswers.pop_front();
   }
   if (answer) {
-    form.SetEdit1(*answer);
-    form.Button1Click();
+    form.SetText(*answer);
+    form.Accept();
   } else {
-    form.Button2Click();
+    form.Cancel();
   }
 }
 

@@ -273,20 +273,20 @@ CommentFormView::CommentFormView(QWidget* owner) : QDialog(owner) {
 
   connect(Button1, &QPushButton::clicked, this, [this] {
     if (form_) {
-      form_->SetEdit1(Edit1->text().toStdU16String());
-      form_->Button1Click();
+      form_->SetText(Edit1->text().toStdU16String());
+      form_->Accept();
     }
     accept();
   });
   connect(Button2, &QPushButton::clicked, this, [this] {
-    if (form_) form_->Button2Click();
+    if (form_) form_->Cancel();
     reject();
   });
 }
 
 void CommentFormView::Run(TCommentForm& form, QPoint topLeft) {
   form_ = &form;
-  Edit1->setText(QString::fromStdU16String(form.Edit1));
+  Edit1->setText(QString::fromStdU16String(form.Text));
   Edit1->selectAll();
   Edit1->setFocus();
   move(topLeft);
