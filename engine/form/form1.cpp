@@ -123,7 +123,7 @@ void TForm1::CreateForm2() {
 }
 
 void TForm1::InitGame() {
-  host_.ShowDebugWindow(FileExists(files_.Path(kDebugMarkerName)));
+  host_.ShowDebugWindow(debugWindow_, FileExists(files_.Path(kDebugMarkerName)));
 
   layers_.ClearBitmap(kBackgroundLayer);
   layers_.ClearBitmap(kChara1Layer);
@@ -135,6 +135,22 @@ void TForm1::InitGame() {
 
   run_.Enter(state::kTaskScript);
   records_.ScriptPos() = -1;
+}
+
+void TForm1::Created(HostWindow window) {
+  if (window == HostWindow::Main) {
+    FormCreate();
+  } else {
+    CreateForm2();
+  }
+}
+
+void TForm1::Paint(HostWindow window) {
+  if (window == HostWindow::Main) {
+    FormPaint();
+  } else {
+    floatWindow_.Form2.FormPaint();
+  }
 }
 
 void TForm1::MenuOpening(PopupMenu menu) {

@@ -1,6 +1,7 @@
 // TForm1, the main form and the composition root: it owns the records, the
 // surfaces and one object per subsystem, wires them together, and keeps the
 // main form's own event handlers. The game's logic lives in the subsystems.
+// It is the engine's one door: the platform calls it only as WindowEvents.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "core/query_form.h"
 #include "core/records.h"
 #include "core/run_state.h"
+#include "core/window_events.h"
 #include "graphics/full_screen.h"
 #include "graphics/layers.h"
 #include "graphics/surfaces.h"
@@ -41,7 +43,7 @@ struct EngineLimits {
   uint32_t TickBudgetMs = ScriptRunner::kTickBudgetMs;
 };
 
-class TForm1 {
+class TForm1 : public WindowEvents {
  public:
   // `programDir` is the directory of the engine executable; every data and
   // save file is opened there. Save files are written through `writes`,
@@ -79,20 +81,28 @@ class TForm1 {
   // The orderly end: also what a termination signal runs, without the question.
   void FormClose();
 
-  // ---- the menus
+  // ---- WindowEvents: each event goes to the handler of the window or the
+  // subsystem it concerns.
+  void Created(HostWindow window) override;
+  void Paint(HostWindow window) override;
+  bool CloseRequested() override { return run_.Closed || FormCloseQuery(); }
+  void Close() override { FormClose(); }
+  bool Closed() const override { return run_.Closed; }
+  void MouseDown(HostWindow window, MouseButton button, Point at) override;
+  void Wheel(HostWindow window, int delta) override;
   // A menu is about to show: the game menu (PopupMenu1Popup) or the title's
   // load menu (PopupMenu2Popup).
-  void MenuOpening(PopupMenu menu);
+  void MenuOpening(PopupMenu menu) override;
   // One of the game menu's slot submenus is about to show.
-  void SlotListOpening(SlotList list) { saveLoad_.FillSlotList(list); }
+  void SlotListOpening(SlotList list) override { saveLoad_.FillSlotList(list); }
   // The item the player chose, by id.
-  void MenuPicked(MenuItem item) { contextMenu_.Pick(item); }
+  void MenuPicked(MenuItem item) override { contextMenu_.Pick(item); }
   // The slot item the player chose: saves into it or loads it.
-  void SlotPicked(SlotList list, int slot) { saveLoad_.Pick(list, slot); }
+  void SlotPicked(SlotList list, int slot) override { saveLoad_.Pick(list, slot); }
+  void TimerFired(EngineTimer timer) override;
 
   // True between FormCreate's last step and the close: the tick may run.
   bool DXTimer1Enabled() const { return timerEnabled_; }
-  bool Closed() const { return run_.Closed; }
 
   // ---- the owned objects
   torvane::GameFiles& GameFiles() { return files_; }

@@ -9,6 +9,7 @@
 #include "core/input_state.h"
 #include "core/menu_host.h"
 #include "core/records.h"
+#include "core/window_events.h"
 #include "core/window_system.h"
 #include "graphics/surfaces.h"
 
@@ -23,7 +24,7 @@ class TForm2 {
   // The drag margins: a press left of kDragLeft or right of kDragRight moves
   // the window.
   static constexpr int kDragLeft = 32, kDragRight = 608;
-  static constexpr int kTimer1Ms = 10;
+  static constexpr int kTimer1Ms = kFloatKeysTimerMs;
 
   // Shapes the window after the frame picture of this moment; an error
   // (EngineFault) leaves the window rectangular and the rest undone.
