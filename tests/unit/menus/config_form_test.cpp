@@ -112,7 +112,7 @@ TEST_F(ConfigFormTest, TheWaitIsTakenByReturnButNotByTheCloseBox) {
   EXPECT_EQ(Settings().AutoWaitSec, 7);
   Open([](TConfigForm& f) {
     f.SetPosition(f.MsgTime, 3);
-    f.Button1Click();
+    f.Back();
     EXPECT_TRUE(f.Closed);
   });
   EXPECT_EQ(Settings().AutoWaitSec, 3);
@@ -124,7 +124,7 @@ TEST_F(ConfigFormTest, SettingsReachTheSystemFileAtTheClose) {
   Open([](TConfigForm& f) {
     f.SetPosition(f.SeVol, 5);
     f.SetPosition(f.MsgTime, 9);
-    f.Button1Click();
+    f.Back();
   });
   form->FormClose();
   Launch();
