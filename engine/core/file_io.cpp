@@ -115,6 +115,7 @@ namespace {
 // whose file is gone reads better than "No such file or directory".
 std::string OpenFailure(const std::filesystem::path& path, int err) {
   struct stat st;
+  if (err == EISDIR) return NotRegularReason(S_IFDIR);  // opened for writing
   if (err == ENOENT && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     return "a symbolic link to a file that does not exist";
   }

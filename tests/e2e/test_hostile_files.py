@@ -64,9 +64,9 @@ def replace_with(game, name, kind):
 
 
 class AnswerTestCase(EngineTestCase):
-    def answers_at_once(self, proc, window, limit):
+    def asks_at_once(self, proc, window, limit):
         """The close question comes within `limit` s and keeps the game when
-        cancelled; SIGTERM then ends the engine within `limit` s."""
+        cancelled."""
         start = time.monotonic()
         self.x.request_close(window)
         dialog = self.x.wait_window("確認", timeout=10)
@@ -74,6 +74,10 @@ class AnswerTestCase(EngineTestCase):
         self.x.key(dialog, "Escape")
         self.x.wait_window("確認", gone=True)
         self.assertIsNone(proc.poll())
+
+    def answers_at_once(self, proc, window, limit):
+        """asks_at_once; SIGTERM then ends the engine within `limit` s."""
+        self.asks_at_once(proc, window, limit)
         start = time.monotonic()
         proc.send_signal(signal.SIGTERM)
         self.assertEqual(wait_exit(proc, 10), 0)
@@ -179,8 +183,12 @@ class LargestPictureTest(AnswerTestCase):
                 break
             time.sleep(0.2)
         self.assertTrue(all(abs(a - b) <= 4 for a, b in zip(pixel, self.COLOUR)), pixel)
-        # Half a decode later, in the middle of the next one.
-        time.sleep(0.7)
+        # Asked at different moments of the decodes that follow, and ended
+        # in the middle of one.
+        for pause in (0.0, 0.3, 0.6):
+            time.sleep(pause)
+            self.asks_at_once(proc, window, PICTURE_ANSWER_S)
+        time.sleep(0.4)
         self.assertNotIn("Torvane: error:", self.engine_log(proc))
         self.answers_at_once(proc, window, PICTURE_ANSWER_S)
 
