@@ -111,8 +111,8 @@ void Layers::ReadGraphic(int kind, int graphicNo) {
     const std::vector<uint8_t> bytes =
         ReadPart(file, path, graphicNo, entry.ImageOffset, entry.ImageSize, "image");
     const bool jpeg = entry.Format == kGrpJpeg;
-    // The tick waits for the picture, as it always did; only the window
-    // events go on meanwhile, a few times a second at least.
+    // The tick waits for the picture, as it always did, and gets the same
+    // picture; only the window events go on meanwhile, every kDecodePumpMs.
     auto lastPump = std::chrono::steady_clock::time_point{};
     const auto keepGoing = [&] {
       const auto now = std::chrono::steady_clock::now();
