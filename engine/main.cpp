@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/save_dir.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/single_instance.h"
 #include "platform/qt/start_trace.h"
@@ -80,6 +81,10 @@ int main() {
   const std::filesystem::path programDir = ExecutableDir();
   std::error_code ec;
   std::filesystem::current_path(programDir, ec);
+  // A game installed for the whole system keeps each player's saves in a
+  // folder of the player's own; the data files are still read from here.
+  const std::filesystem::path saveDir = torvane::ChooseSaveDir(programDir);
+  if (saveDir != programDir) torvane::MakeSaveDir(saveDir);
 
   torvane::QtHost host(audio);
 
@@ -98,7 +103,7 @@ int main() {
 
   fontLookup.join();
   torvane::TraceMark("font lookup joined");
-  host.Start(programDir);
+  host.Start({programDir, saveDir});
   // A signal during a start-up error box has closed the engine already; the
   // event loop it asked to end was the box's, so this one must not start.
   if (host.ClosingBySignal()) return 0;

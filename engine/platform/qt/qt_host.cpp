@@ -114,8 +114,8 @@ void QtHost::TraceDraw(int y, Rect srcRect) {
   }
 }
 
-void QtHost::Start(const std::filesystem::path& programDir) {
-  engine_ = std::make_unique<TForm1>(*this, programDir);
+void QtHost::Start(const GameDirs& dirs) {
+  engine_ = std::make_unique<TForm1>(*this, dirs);
   main_ = std::make_unique<MainWindow>(*this);
   // Made before start-up runs, so that all it draws lands; its own start-up
   // comes after the main form's.

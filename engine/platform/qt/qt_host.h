@@ -27,7 +27,7 @@ class QtHost : public Host {
   ~QtHost() override;
 
   // Creates the engine and the windows in their order, running start-up.
-  void Start(const std::filesystem::path& programDir);
+  void Start(const GameDirs& dirs);
   // The orderly end asked for by a termination signal, at any moment: no
   // question; the open dialogs end, FormClose runs once, the windows go and
   // every running event loop is left.
