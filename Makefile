@@ -38,6 +38,11 @@ PREFIX     ?= $(HOME)/.local
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# A Debian package of the game under /usr: build/torvane_VERSION_ARCH.deb, for
+# `sudo apt install ./build/torvane_*.deb`.
+deb: build
+	cd $(BUILD) && cpack -G DEB
+
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja $(if $(WERROR),-DTORVANE_WERROR=$(WERROR))
 	cmake --build $(BUILD) -j $(JOBS)
