@@ -8,6 +8,11 @@ set(TORVANE_INSTALL_GAMEDIR "lib/torvane" CACHE STRING
 # the /usr prefix), where Start also looks relative to its own install.
 set(TORVANE_SETTINGS_DIR "" CACHE PATH
   "The settings directory where the install writes QUELLAN/Torvane.conf for Start")
+# Builds configured before kept /etc/xdg here for every prefix; that is now
+# what the /usr prefix chooses by itself.
+if(TORVANE_SETTINGS_DIR STREQUAL "/etc/xdg")
+  set_property(CACHE TORVANE_SETTINGS_DIR PROPERTY VALUE "")
+endif()
 
 install(TARGETS Torvane DESTINATION ${TORVANE_INSTALL_GAMEDIR})
 # Only the game's data: save files left by `make run` stay behind.
