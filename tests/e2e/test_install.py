@@ -6,9 +6,7 @@ keeps each player's saves in that player's own folder."""
 import glob
 import os
 import pwd
-import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
@@ -39,11 +37,10 @@ class InstallTest(EngineTestCase):
     engine_started = launcher_e2e.LauncherTest.engine_started
     end_process = staticmethod(launcher_e2e.LauncherTest.end_process)
 
-    def install(self, prefix, destdir=None):
+    def install(self, prefix):
+        """Installs the build under `prefix`; returns the files it wrote."""
         env = dict(os.environ)
         env.pop("DESTDIR", None)
-        if destdir:
-            env["DESTDIR"] = destdir
         run("cmake", "--install", BUILD, "--prefix", prefix, env=env)
         with open(os.path.join(BUILD, "install_manifest.txt"), encoding="utf-8") as f:
             return f.read().splitlines()
