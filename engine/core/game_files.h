@@ -29,6 +29,7 @@ struct GameDirs {
   // A game whose saves lie beside it.
   GameDirs(std::filesystem::path programDir)
       : ProgramDir(programDir), SaveDir(std::move(programDir)) {}
+  GameDirs(const char* programDir) : GameDirs(std::filesystem::path(programDir)) {}
   GameDirs(std::filesystem::path programDir, std::filesystem::path saveDir)
       : ProgramDir(std::move(programDir)), SaveDir(std::move(saveDir)) {}
 
