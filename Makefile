@@ -1,4 +1,6 @@
 # The two commands: `make run` plays the game in build/game/, `make test` runs every test.
+# `make run` builds only what playing needs (the engine, Start, torvane-kit and
+# the demo game); the tests and benchmarks are built by `make test` and `make bench`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -9,16 +11,19 @@ FUZZ_SECONDS ?= 12
 FUZZ_SEED ?= 1
 FUZZ_TARGETS = bmp jpeg scr grp msg vfn sysfile slot asm messages voices graphics wav
 JOBS       ?= $(shell nproc)
-# ON in CI: any compiler warning fails the build.
-WERROR     ?= OFF
+# ON in CI: any compiler warning fails the build. Unset, the build keeps what
+# it was configured with, so `make run` after `make test WERROR=ON` rebuilds nothing.
+WERROR     ?=
 FORMAT_FILES = $(shell git ls-files '*.h' '*.cpp')
 
-.PHONY: run test deps build install unit-asan fuzz format format-check clean
+.PHONY: run test bench deps build install deb unit-asan fuzz format format-check clean
 
 run: build
 	cd $(BUILD)/game && ./Torvane
 
+# The benchmarks are built with the tests, so that CI compiles them.
 test: build
+	cmake --build $(BUILD) -j $(JOBS) --target torvane_tests torvane_benchmarks
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) unit-asan
 	$(MAKE) fuzz
@@ -33,14 +38,28 @@ PREFIX     ?= $(HOME)/.local
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# A Debian package of the game under /usr: build/torvane_VERSION_ARCH.deb, for
+# `sudo apt install ./build/torvane_*.deb`.
+deb: build
+	cd $(BUILD) && cpack -G DEB
+
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DTORVANE_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -G Ninja $(if $(WERROR),-DTORVANE_WERROR=$(WERROR))
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Builds the benchmarks and runs the Google Benchmark programs once each; the
+# timing scripts beside them are run by hand (README).
+BENCHES = interpreter_bench pictures_bench text_bench sound_bench
+bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target torvane_benchmarks
+	for b in $(BENCHES); do \
+	  if [ -x $(BUILD)/bench/$$b ]; then echo "bench: $$b"; $(BUILD)/bench/$$b || exit 1; fi; \
+	done
 
 # The headless unit tests again, under the address and undefined-behaviour sanitizers.
 unit-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVANE_SANITIZE=ON \
-	  -DTORVANE_WITH_QT=OFF -DTORVANE_WITH_BENCH=OFF -DTORVANE_WERROR=$(WERROR)
+	  -DTORVANE_WITH_QT=OFF -DTORVANE_WITH_BENCH=OFF $(if $(WERROR),-DTORVANE_WERROR=$(WERROR))
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target torvane_unit_tests torvane_launcher_tests
 	cd $(ASAN_BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -j $(JOBS) -L unit

@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/save_dir.h"
 #include "form/form1.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/single_instance.h"
@@ -56,10 +57,15 @@ int main() {
   torvane::TraceMark("main entered");
   // A second start ends at once, without a word.
   if (!torvane::AcquireInstanceLock("ZENNO_EXE")) return 0;
+  // A game installed for the whole system keeps each player's saves in a
+  // folder of the player's own; the data files are still read from beside
+  // the engine.
+  const std::filesystem::path programDir = ExecutableDir();
+  const std::filesystem::path saveDir = torvane::ChooseSaveDir(programDir);
+  if (saveDir != programDir) torvane::MakeSaveDir(saveDir);
   // And one engine per folder of saves, whatever the environment says: two
   // engines must never write the same slot files.
-  const std::filesystem::path programDir = ExecutableDir();
-  if (!torvane::AcquireSaveFolderLock(programDir)) return 0;
+  if (!torvane::AcquireSaveFolderLock(saveDir)) return 0;
   const bool catchingSignals = CatchTerminationSignals();
 
   // The floating message window must stay on top and be placed where we say;
@@ -104,8 +110,8 @@ int main() {
   fontLookup.join();
   torvane::TraceMark("font lookup joined");
   // The engine stands behind its one door; the host knows nothing else of it.
-  host.Start([&programDir](torvane::Host& h) -> std::unique_ptr<torvane::WindowEvents> {
-    return std::make_unique<torvane::TForm1>(h, programDir);
+  host.Start([&programDir, &saveDir](torvane::Host& h) -> std::unique_ptr<torvane::WindowEvents> {
+    return std::make_unique<torvane::TForm1>(h, torvane::GameDirs{programDir, saveDir});
   });
   // A signal during a start-up error box has closed the engine already; the
   // event loop it asked to end was the box's, so this one must not start.

@@ -26,6 +26,22 @@ std::string ReadInstallPath() {
   return QFile::encodeName(settings.value("Path").toString()).toStdString();
 }
 
+std::vector<std::string> ReadInstallPaths() {
+  std::vector<std::string> paths;
+  // The install that this launcher belongs to comes first: a launcher
+  // installed under ~/.local starts the game installed with it, whatever a
+  // system install records.
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path beside = SettingsBesideInstall(program);
+  if (!ec && std::filesystem::is_regular_file(beside, ec)) {
+    const QSettings settings(FromPath(beside), QSettings::IniFormat);
+    paths.push_back(QFile::encodeName(settings.value("Path").toString()).toStdString());
+  }
+  paths.push_back(ReadInstallPath());
+  return paths;
+}
+
 TForm1::TForm1(TForm2& form2) : form2_(form2) {
   setWindowTitle(kCaption);
   setWindowFlag(Qt::FramelessWindowHint, true);
@@ -77,7 +93,7 @@ void TForm1::Timer1Timer() {
 
   std::error_code ec;
   const std::filesystem::path currentDir = std::filesystem::current_path(ec);
-  const GameSearch game = FindGame(currentDir, ReadInstallPath());
+  const GameSearch game = FindGame(currentDir, ReadInstallPaths());
   if (game.Found) {
     // A relative setting is read from where the launcher started, so the
     // full path is taken before the directory changes. The engine is named

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "launcher/form2.h"
 
@@ -34,5 +35,8 @@ class TForm1 : public QWidget {
 // The game directory the installer recorded: the value Path of the system
 // settings of QUELLAN/Torvane, empty when there is none.
 std::string ReadInstallPath();
+// The game directories to try, in order: the one recorded beside this
+// launcher's own install, then the system settings' one.
+std::vector<std::string> ReadInstallPaths();
 
 }  // namespace torvane::launcher

@@ -23,10 +23,22 @@ char ModeLetter(std::optional<std::string_view> firstParameter) {
 }
 
 GameSearch FindGame(const std::filesystem::path& currentDir, const std::string& installPath) {
-  // An empty path names no directory; as a path it would be the current one.
-  if (!installPath.empty() && HoldsEngine(installPath)) return {true, installPath};
+  return FindGame(currentDir, std::vector<std::string>{installPath});
+}
+
+GameSearch FindGame(const std::filesystem::path& currentDir,
+                    const std::vector<std::string>& installPaths) {
+  for (const std::string& installPath : installPaths) {
+    // An empty path names no directory; as a path it would be the current one.
+    if (!installPath.empty() && HoldsEngine(installPath)) return {true, installPath};
+  }
   if (HoldsEngine(currentDir)) return {true, currentDir};
   return {};
+}
+
+std::filesystem::path SettingsBesideInstall(const std::filesystem::path& startProgram) {
+  return (startProgram.parent_path().parent_path() / "etc" / "xdg" / "QUELLAN" / "Torvane.conf")
+      .lexically_normal();
 }
 
 }  // namespace torvane::launcher

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torvane::launcher {
 
@@ -35,5 +36,15 @@ struct GameSearch {
 // when the current directory holds one too; otherwise from the current
 // directory, the only place that has it.
 GameSearch FindGame(const std::filesystem::path& currentDir, const std::string& installPath);
+// The same with several settings, in order: the first one that holds the
+// engine is where it starts; the current directory only when none does.
+GameSearch FindGame(const std::filesystem::path& currentDir,
+                    const std::vector<std::string>& installPaths);
+
+// Where an install of Start at `startProgram` (PREFIX/bin/Start) keeps the
+// setting that names its game: PREFIX/etc/xdg/QUELLAN/Torvane.conf, so that
+// an install under any prefix finds its game without a system file. (The
+// /usr install keeps it in /etc/xdg, read as the system settings.)
+std::filesystem::path SettingsBesideInstall(const std::filesystem::path& startProgram);
 
 }  // namespace torvane::launcher

@@ -14,6 +14,14 @@ const std::filesystem::path& GameFiles::Path(const std::string& name) {
   return it->second;
 }
 
+const std::filesystem::path& GameFiles::SavePath(const std::string& name) {
+  auto it = resolvedSaves_.find(name);
+  if (it == resolvedSaves_.end()) {
+    it = resolvedSaves_.emplace(name, ResolveGamePath(SaveDir, name)).first;
+  }
+  return it->second;
+}
+
 void GameFiles::MakeDataFilesWritable() {
   for (const char* name :
        {kGraphicsArchiveName, kScriptArchiveName, kMessageFileName, kVoiceTableName}) {

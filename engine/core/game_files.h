@@ -20,15 +20,34 @@ constexpr const char* kGraphicsArchiveName = "GRP.ifx";
 constexpr const char* kMessageFileName = "MSG.dat";
 constexpr const char* kVoiceTableName = "VFN.dat";
 constexpr const char* kDebugMarkerName = "開発用窓表示許可札.txt";
+constexpr const char* kSystemFileName = "Save00.dat";
+
+// The game's two folders: its data files lie beside the engine (ProgramDir);
+// the files the engine writes lie in SaveDir, the same folder unless the
+// player may not write there (ChooseSaveDir).
+struct GameDirs {
+  // A game whose saves lie beside it.
+  GameDirs(std::filesystem::path programDir)
+      : ProgramDir(programDir), SaveDir(std::move(programDir)) {}
+  GameDirs(const char* programDir) : GameDirs(std::filesystem::path(programDir)) {}
+  GameDirs(std::filesystem::path programDir, std::filesystem::path saveDir)
+      : ProgramDir(std::move(programDir)), SaveDir(std::move(saveDir)) {}
+
+  std::filesystem::path ProgramDir;
+  std::filesystem::path SaveDir;
+};
 
 class GameFiles {
  public:
-  // `programDir` is the directory of the engine executable; every data and
-  // save file is opened there.
-  explicit GameFiles(std::filesystem::path programDir) : ProgramDir(std::move(programDir)) {}
+  // Every data file is opened in `dirs.ProgramDir`, the directory of the
+  // engine executable; every file the engine writes in `dirs.SaveDir`.
+  explicit GameFiles(GameDirs dirs)
+      : ProgramDir(std::move(dirs.ProgramDir)), SaveDir(std::move(dirs.SaveDir)) {}
 
-  // The file `name` in the game directory, resolved on first use.
+  // The data file `name` in the game directory, resolved on first use.
   const std::filesystem::path& Path(const std::string& name);
+  // The file `name` in the save folder, resolved on first use.
+  const std::filesystem::path& SavePath(const std::string& name);
 
   // Clears a read-only mark on the data files; failures do not matter.
   void MakeDataFilesWritable();
@@ -39,11 +58,12 @@ class GameFiles {
   void FindMedia(MediaSource& media);
 
   const std::filesystem::path ProgramDir;
+  const std::filesystem::path SaveDir;
   std::filesystem::path MediaRoot;
   std::vector<uint8_t> GrpIndex, ScrIndex, MsgIndex;
 
  private:
-  std::unordered_map<std::string, std::filesystem::path> resolved_;
+  std::unordered_map<std::string, std::filesystem::path> resolved_, resolvedSaves_;
 };
 
 }  // namespace torvane

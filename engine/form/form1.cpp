@@ -10,10 +10,9 @@
 
 namespace torvane {
 
-TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits,
-               const FileWriteCalls& writes)
+TForm1::TForm1(Host& host, GameDirs dirs, EngineLimits limits, const FileWriteCalls& writes)
     : host_(host),
-      files_(std::move(programDir)),
+      files_(std::move(dirs)),
       input_(host, host, run_),
       layers_(records_, files_, surfaces_, run_, host),
       transition_(records_, run_, input_, surfaces_, host, host),

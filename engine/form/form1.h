@@ -45,10 +45,11 @@ struct EngineLimits {
 
 class TForm1 : public WindowEvents {
  public:
-  // `programDir` is the directory of the engine executable; every data and
-  // save file is opened there. Save files are written through `writes`,
-  // which must outlive the form.
-  TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits = {},
+  // `dirs.ProgramDir` is the directory of the engine executable, where every
+  // data file is opened; the save files lie in `dirs.SaveDir` (given a single
+  // folder, the same one). Save files are written through `writes`, which
+  // must outlive the form.
+  TForm1(Host& host, GameDirs dirs, EngineLimits limits = {},
          const FileWriteCalls& writes = SystemFileWriteCalls());
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;

@@ -45,7 +45,7 @@ class SlotFiles {
   int32_t SlotFileAge[kSlotCount + 1] = {};  // [1..30]
 
  private:
-  const std::filesystem::path& SlotPath(int slot) { return files_.Path(SlotFileName(slot)); }
+  const std::filesystem::path& SlotPath(int slot) { return files_.SavePath(SlotFileName(slot)); }
 
   Records& records_;
   GameFiles& files_;

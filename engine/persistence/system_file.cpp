@@ -2,12 +2,9 @@
 
 namespace torvane {
 
-namespace {
-constexpr const char* kSystemFileName = "Save00.dat";
-}
-
 IoStatus SlotFiles::FinishInterruptedWrites() {
-  if (IoStatus s = FinishInterruptedWrite(files_.Path(kSystemFileName), writes_); !s.ok()) return s;
+  if (IoStatus s = FinishInterruptedWrite(files_.SavePath(kSystemFileName), writes_); !s.ok())
+    return s;
   for (int slot = 1; slot <= kSlotCount; ++slot) {
     if (IoStatus s = FinishInterruptedWrite(SlotPath(slot), writes_); !s.ok()) return s;
   }
@@ -15,17 +12,17 @@ IoStatus SlotFiles::FinishInterruptedWrites() {
 }
 
 bool SlotFiles::CheckSystemFile() {
-  return FileExists(files_.Path(kSystemFileName));
+  return FileExists(files_.SavePath(kSystemFileName));
 }
 
 IoStatus SlotFiles::CreateSystemFile() {
-  return WriteBlock(files_.Path(kSystemFileName), &records_.SystemState,
+  return WriteBlock(files_.SavePath(kSystemFileName), &records_.SystemState,
                     sizeof records_.SystemState, writes_);
 }
 
 IoStatus SlotFiles::ReadSystemFile() {
-  return ReadBlock(files_.Path(kSystemFileName), &records_.SystemState, sizeof records_.SystemState,
-                   true);
+  return ReadBlock(files_.SavePath(kSystemFileName), &records_.SystemState,
+                   sizeof records_.SystemState, true);
 }
 
 }  // namespace torvane

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_audio_device.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +10,28 @@
 #include <vector>
 
 namespace torvane {
+
+namespace {
+
+// ALSA's own error lines (a machine without a card gets some ten of them
+// while SDL looks for one) say nothing to a player: the engine's one line
+// says that it plays without sound.
+extern "C" void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// SDL loads ALSA itself when it looks for a card; loaded here first, the
+// library is the same one and keeps the quiet handler. A machine without
+// ALSA has nothing to silence.
+void SilenceAlsa() {
+  using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (alsa == nullptr) return;
+  if (auto setHandler =
+          reinterpret_cast<int (*)(ErrorHandler)>(::dlsym(alsa, "snd_lib_error_set_handler"))) {
+    setHandler(&IgnoreAlsaError);
+  }
+}
+
+}  // namespace
 
 SdlAudioDevice::~SdlAudioDevice() {
   CloseAudio();
@@ -20,6 +43,7 @@ void SdlAudioDevice::Prepare() {
 }
 
 bool SdlAudioDevice::OpenCard() {
+  SilenceAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "Torvane: no sound: %s\n", SDL_GetError());
     return false;

@@ -3,12 +3,21 @@
 // sanitizer run checks the last part at exit).
 #include "platform/sdl/sdl_audio_device.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <thread>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
 
 namespace torvane {
 namespace {
@@ -56,6 +65,43 @@ TEST(SdlAudioDevice, WithoutACardThePumpsTakeTheFramesAtTheCardsPace) {
     EXPECT_EQ(source.Frames, closed) << "frames taken after the close";
   }
   ::unsetenv("SDL_AUDIODRIVER");
+}
+
+// Looks for a card through ALSA in a child whose stderr goes to a file, and
+// returns what it wrote there once the search has ended.
+std::string StderrOfASearchThroughAlsa() {
+  testing::TempDir dir;
+  const std::string log = (dir / "stderr").string();
+  const testing::ChildResult child = testing::RunInChild([&]() -> std::string {
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) return "no stderr file";
+    ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+    CountingSource source;
+    SdlAudioDevice device;
+    device.OpenAudio(source);
+    const SteadyClock::time_point deadline = SteadyClock::now() + std::chrono::seconds(10);
+    while (source.Frames == 0 && SteadyClock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      device.PumpAudio();
+    }
+    device.CloseAudio();
+    return source.Frames > 0 ? "no card" : "card";
+  });
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return child.Output == "no card" ? text : child.Output + ": " + text;
+}
+
+TEST(SdlAudioDevice, WithoutACardOnlyTheEnginesOwnLineReachesStderr) {
+  const std::string text = StderrOfASearchThroughAlsa();
+  if (text.rfind("card: ", 0) == 0) GTEST_SKIP() << "this machine has a sound card";
+  std::istringstream lines(text);
+  int ours = 0;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(line.find("ALSA lib"), std::string::npos) << line;
+    ours += line.rfind("Torvane: no sound: ", 0) == 0;
+  }
+  EXPECT_EQ(ours, 1) << text;
 }
 
 }  // namespace
