@@ -11,6 +11,7 @@
 #include "graphics/compositor.h"
 #include "graphics/picture_decode.h"
 #include "graphics/pixel_kernels.h"
+#include "support/engine_probe.h"
 #include "support/grp_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
@@ -90,16 +91,20 @@ void BM_CreateCompBmp(benchmark::State& st) {
   testing::TestHost host;
   TForm1 form(host, "/nonexistent");
   Scene scene;
-  form.Surfaces().BgBmp = scene.Bg, form.Surfaces().Chara1Bmp = scene.Chara1,
-  form.Surfaces().Chara1Mask = scene.Mask1;
-  form.Surfaces().Chara2Bmp = scene.Chara2, form.Surfaces().Chara2Mask = scene.Mask2;
-  form.Surfaces().CompBmp = scene.Comp, form.Surfaces().UnderStripBmp = scene.Under,
-  form.Surfaces().MsgWinBmp = scene.MsgWin;
-  form.Surfaces().MsgWinMask = scene.MsgMask, form.Surfaces().MsgBaseBmp = scene.MsgBase,
-  form.Surfaces().MsgBmp = scene.Msg;
-  form.Surfaces().FloatMsgBmp = scene.FloatMsg;
+  testing::Probe(form).Surfaces().BgBmp = scene.Bg,
+  testing::Probe(form).Surfaces().Chara1Bmp = scene.Chara1,
+  testing::Probe(form).Surfaces().Chara1Mask = scene.Mask1;
+  testing::Probe(form).Surfaces().Chara2Bmp = scene.Chara2,
+  testing::Probe(form).Surfaces().Chara2Mask = scene.Mask2;
+  testing::Probe(form).Surfaces().CompBmp = scene.Comp,
+  testing::Probe(form).Surfaces().UnderStripBmp = scene.Under,
+  testing::Probe(form).Surfaces().MsgWinBmp = scene.MsgWin;
+  testing::Probe(form).Surfaces().MsgWinMask = scene.MsgMask,
+  testing::Probe(form).Surfaces().MsgBaseBmp = scene.MsgBase,
+  testing::Probe(form).Surfaces().MsgBmp = scene.Msg;
+  testing::Probe(form).Surfaces().FloatMsgBmp = scene.FloatMsg;
   for (auto _ : st) {
-    form.Layers().CreateCompBmp();
+    testing::Probe(form).Layers().CreateCompBmp();
     benchmark::ClobberMemory();
   }
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * Scene::kBytesRead));

@@ -36,6 +36,10 @@
 
 namespace torvane {
 
+namespace testing {
+class EngineProbe;
+}  // namespace testing
+
 // Limits that exist for safety, as parameters so that a test can use small ones.
 struct EngineLimits {
   int64_t MaxInstrPerTick = ScriptRunner::kMaxInstrPerTick;
@@ -44,6 +48,9 @@ struct EngineLimits {
 };
 
 class TForm1 : public WindowEvents {
+  // Tests look at the subsystems the program itself never reaches from outside.
+  friend class testing::EngineProbe;
+
  public:
   // `dirs.ProgramDir` is the directory of the engine executable, where every
   // data file is opened; the save files lie in `dirs.SaveDir` (given a single
@@ -109,25 +116,10 @@ class TForm1 : public WindowEvents {
   torvane::GameFiles& GameFiles() { return files_; }
   torvane::Records& Records() { return records_; }
   torvane::RunState& RunState() { return run_; }
-  torvane::InputState& InputState() { return input_; }
-  torvane::Surfaces& Surfaces() { return surfaces_; }
-  torvane::Layers& Layers() { return layers_; }
   torvane::Transition& Transition() { return transition_; }
-  torvane::Sound& Sound() { return sound_; }
-  torvane::MessageLog& MessageLog() { return log_; }
   torvane::MessageWindow& MessageWindow() { return window_; }
-  torvane::Choices& Choices() { return choices_; }
-  torvane::FloatWindow& FloatWindow() { return floatWindow_; }
-  torvane::FullScreen& FullScreen() { return fullScreen_; }
-  torvane::TConfigForm& ConfigForm() { return configForm_; }
   torvane::ScriptRunner& ScriptRunner() { return script_; }
-  torvane::SlotFiles& SlotFiles() { return slots_; }
-  torvane::TQueryForm& QueryForm() { return queryForm_; }
-  torvane::TCommentForm& CommentForm() { return commentForm_; }
   torvane::TitleMenu& TitleMenu() { return titleMenu_; }
-  torvane::SaveLoadMenus& SaveLoadMenus() { return saveLoad_; }
-  torvane::Albums& Albums() { return albums_; }
-  torvane::TDebugWindow& DebugWindow() { return debugWindow_; }
 
  private:
   void EnableTimer(bool enabled);

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "dump.h"
 #include "fuzz/fuzz_game.h"
+#include "support/engine_probe.h"
 
 using namespace torvane;
 
@@ -21,13 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::EngineRun run(game.GameDir());
   if (run.Start()) {
     TForm1& form = run.Form();
-    form.SlotFiles().Load(1, form.Records().PreviewState);
-    form.SlotFiles().GetSaveFileTime(1);
-    if (form.SlotFiles().Load(1, form.Records().GameState).ok()) {
+    testing::Probe(form).SlotFiles().Load(1, form.Records().PreviewState);
+    testing::Probe(form).SlotFiles().GetSaveFileTime(1);
+    if (testing::Probe(form).SlotFiles().Load(1, form.Records().GameState).ok()) {
       form.ScriptRunner().ReadScript(form.Records().CurScript());
       bool restored = true;
       try {
-        form.Layers().RestoreGraphic();
+        testing::Probe(form).Layers().RestoreGraphic();
       } catch (const EngineFault&) {
         restored = false;  // as in a tick: the game stops here
       }

@@ -2,6 +2,7 @@
 // once on the settings and the running sound, and how it closes.
 #include <gtest/gtest.h>
 
+#include "support/engine_probe.h"
 #include "support/menu_game.h"
 
 namespace torvane {
@@ -80,7 +81,7 @@ TEST_F(ConfigFormTest, RadioButtonsSetTheirSettingAtOnce) {
 TEST_F(ConfigFormTest, SlidersSetTheRunningChannelsAtOnce) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ToFirstPage());  // music 3 plays
-  Sound& sound = form->Sound();
+  Sound& sound = testing::Probe(*form).Sound();
   Open([&](TConfigForm& f) {
     f.SetPosition(f.BgmVol, 0);
     EXPECT_EQ(sound.BgmStream().GetVolume(), -10000) << "silent at once";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/engine_probe.h"
 #include "support/menu_game.h"
 
 namespace torvane {
@@ -14,7 +15,7 @@ namespace {
 
 class DebugWindowTest : public testing::MenuGame {
  protected:
-  TDebugWindow& Debug() { return form->DebugWindow(); }
+  TDebugWindow& Debug() { return testing::Probe(*form).DebugWindow(); }
 };
 
 // Shown or not, the labels follow the pointer and the keys every tick, and
@@ -48,7 +49,7 @@ TEST_F(DebugWindowTest, LabelsShowTheInputOfEveryTickWhileHidden) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
-    form->InputState().KeyGuard = 0;
+    testing::Probe(*form).InputState().KeyGuard = 0;
     for (HostKey key : c.keys) host.HeldKeys.insert(key);
     if (c.click) Click();
     Tick();
@@ -122,8 +123,8 @@ TEST_F(DebugWindowTest, DumpShowsTheReturnPointsAndTheLog) {
   game.CallStack[16] = {-1, -2};
   game.CallStack[17] = {99, 99};  // beyond the sixteen shown
   game.CallDepth = 3;
-  form->MessageLog().SetMsgLog(7);
-  form->MessageLog().LogCursor = 2;
+  testing::Probe(*form).MessageLog().SetMsgLog(7);
+  testing::Probe(*form).MessageLog().LogCursor = 2;
   Debug().Dump();
   const std::vector<std::string>& lines = Debug().DumpLines;
   ASSERT_EQ(lines.size(), 158u);
@@ -139,7 +140,7 @@ TEST_F(DebugWindowTest, DumpShowsTheReturnPointsAndTheLog) {
 TEST_F(DebugWindowTest, SeenFlagButtonsUnlockAndLockTheCgAlbum) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const uint8_t* seen = form->Records().SystemState.GraphicSeen;
-  const Albums& albums = form->Albums();
+  const Albums& albums = testing::Probe(*form).Albums();
   // Page 1 entry 1 is 221 (odd), page 2 entry 9 is 252 (even).
   Debug().MarkOddGraphicsSeen();
   EXPECT_EQ(seen[0], 1);

@@ -5,6 +5,7 @@
 #include "form/form1.h"
 #include "support/case_name.h"
 #include "support/engine_fixture.h"
+#include "support/engine_probe.h"
 #include "support/script_fixture.h"
 #include "support/temp_dir.h"
 
@@ -48,8 +49,8 @@ TEST_F(FrameLoopTest, TickSleepsThenPumpsMessagesWithTheTimerOff) {
   EXPECT_FALSE(timerDuringMessages);
   EXPECT_EQ(nowDuringMessages, start + 10);
   // Seen by the CheckKey of the same tick, then cleared.
-  EXPECT_EQ(form->InputState().ReturnKey, 1);
-  EXPECT_EQ(form->InputState().ClickPending, 0);
+  EXPECT_EQ(testing::Probe(*form).InputState().ReturnKey, 1);
+  EXPECT_EQ(testing::Probe(*form).InputState().ClickPending, 0);
   EXPECT_EQ(form->RunState().EngineState, state::kHalt);
 }
 
@@ -63,18 +64,18 @@ TEST_F(FrameLoopTest, CursorPositionsAreRefreshedEveryTick) {
     host.CursorFloat = {-5, 600};
   });
   form->DXTimer1Timer();
-  EXPECT_EQ(form->InputState().CursorMain.X, 12);
-  EXPECT_EQ(form->InputState().CursorMain.Y, 34);
-  EXPECT_EQ(form->InputState().CursorFloat.X, -5);
-  EXPECT_EQ(form->InputState().CursorFloat.Y, 600);
+  EXPECT_EQ(testing::Probe(*form).InputState().CursorMain.X, 12);
+  EXPECT_EQ(testing::Probe(*form).InputState().CursorMain.Y, 34);
+  EXPECT_EQ(testing::Probe(*form).InputState().CursorFloat.X, -5);
+  EXPECT_EQ(testing::Probe(*form).InputState().CursorFloat.Y, 600);
 }
 
 TEST_F(FrameLoopTest, KeysPressedDuringTheMessageStepAreLatchedInTheSameTick) {
   form->RunState().EngineState = state::kHalt;
   host.PendingEvents.push_back([&] { host.HeldKeys = {HostKey::Space, HostKey::Down}; });
   form->DXTimer1Timer();
-  EXPECT_EQ(form->InputState().SpaceKey, 1);
-  EXPECT_EQ(form->InputState().DownKey, 1);
+  EXPECT_EQ(testing::Probe(*form).InputState().SpaceKey, 1);
+  EXPECT_EQ(testing::Probe(*form).InputState().DownKey, 1);
 }
 
 TEST_F(FrameLoopTest, HeldSpaceIsSeenEveryTenthTickUnderKeyGuard) {
@@ -83,9 +84,9 @@ TEST_F(FrameLoopTest, HeldSpaceIsSeenEveryTenthTickUnderKeyGuard) {
   std::vector<int> seenAt;
   for (int tick = 0; tick < 25; ++tick) {
     form->DXTimer1Timer();
-    if (form->InputState().SpaceKey) {
+    if (testing::Probe(*form).InputState().SpaceKey) {
       seenAt.push_back(tick);
-      form->InputState().KeyGuard = 10;  // as a handler does after acting on a key
+      testing::Probe(*form).InputState().KeyGuard = 10;  // as a handler does after acting on a key
     }
   }
   EXPECT_EQ(seenAt, (std::vector<int>{0, 10, 20}));
@@ -105,24 +106,25 @@ class CheckKeyTest : public FrameLoopTest, public ::testing::WithParamInterface<
 TEST_P(CheckKeyTest, Flags) {
   const KeyCase& c = GetParam();
   host.HeldKeys = c.held;
-  form->InputState().KeyGuard = c.keyGuard;
-  form->InputState().ClickPending = c.click;
-  form->InputState().WheelUpPending = c.wheelUp;
-  form->InputState().WheelDownPending = c.wheelDown;
+  testing::Probe(*form).InputState().KeyGuard = c.keyGuard;
+  testing::Probe(*form).InputState().ClickPending = c.click;
+  testing::Probe(*form).InputState().WheelUpPending = c.wheelUp;
+  testing::Probe(*form).InputState().WheelDownPending = c.wheelDown;
   form->RunState().SkipActive = c.skip;
   form->RunState().AutoMode = 1;
   host.MenuChecked[MenuItem::AutoAdvance] = true;
-  form->InputState().CheckKey();
-  EXPECT_EQ(form->InputState().CtrlKey, c.ctrl);
-  EXPECT_EQ(form->InputState().ReturnKey, c.ret);
-  EXPECT_EQ(form->InputState().SpaceKey, c.space);
-  EXPECT_EQ(form->InputState().UpKey, c.up);
-  EXPECT_EQ(form->InputState().DownKey, c.down);
+  testing::Probe(*form).InputState().CheckKey();
+  EXPECT_EQ(testing::Probe(*form).InputState().CtrlKey, c.ctrl);
+  EXPECT_EQ(testing::Probe(*form).InputState().ReturnKey, c.ret);
+  EXPECT_EQ(testing::Probe(*form).InputState().SpaceKey, c.space);
+  EXPECT_EQ(testing::Probe(*form).InputState().UpKey, c.up);
+  EXPECT_EQ(testing::Probe(*form).InputState().DownKey, c.down);
   const bool any = c.ctrl || c.ret || c.space || c.up || c.down;
   EXPECT_EQ(form->RunState().AutoMode, any ? 0 : 1);
   EXPECT_EQ(host.MenuChecked[MenuItem::AutoAdvance], !any);
-  EXPECT_EQ(form->InputState().ClickPending + form->InputState().WheelUpPending +
-                form->InputState().WheelDownPending,
+  EXPECT_EQ(testing::Probe(*form).InputState().ClickPending +
+                testing::Probe(*form).InputState().WheelUpPending +
+                testing::Probe(*form).InputState().WheelDownPending,
             0);
 }
 
@@ -142,22 +144,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FrameLoopTest, KeyGuardCountsDownToZero) {
   form->RunState().EngineState = state::kHalt;
-  form->InputState().KeyGuard = 2;
+  testing::Probe(*form).InputState().KeyGuard = 2;
   form->DXTimer1Timer();
-  EXPECT_EQ(form->InputState().KeyGuard, 1);
+  EXPECT_EQ(testing::Probe(*form).InputState().KeyGuard, 1);
   form->DXTimer1Timer();
   form->DXTimer1Timer();
-  EXPECT_EQ(form->InputState().KeyGuard, 0);
+  EXPECT_EQ(testing::Probe(*form).InputState().KeyGuard, 0);
 }
 
 TEST_F(FrameLoopTest, LeftClickEndsSkippingOtherButtonsDoNothing) {
   form->RunState().SkipActive = 1;
   form->RunState().ReadSkipMode = 1;
   form->FormMouseDown(false);
-  EXPECT_EQ(form->InputState().ClickPending, 0);
+  EXPECT_EQ(testing::Probe(*form).InputState().ClickPending, 0);
   EXPECT_EQ(form->RunState().SkipActive, 1);
   form->FormMouseDown(true);
-  EXPECT_EQ(form->InputState().ClickPending, 1);
+  EXPECT_EQ(testing::Probe(*form).InputState().ClickPending, 1);
   EXPECT_EQ(form->RunState().SkipActive, 0);
   EXPECT_EQ(form->RunState().ReadSkipMode, 0);
 }
@@ -182,14 +184,14 @@ TEST_F(FrameLoopTest, CloseQueryAsksAndOnlyOkCloses) {
   form->DXTimer1Timer();
   host.QueryAnswers = {false};
   EXPECT_FALSE(form->FormCloseQuery());
-  EXPECT_EQ(form->QueryForm().QueryResult, 0);
+  EXPECT_EQ(testing::Probe(*form).QueryForm().QueryResult, 0);
   EXPECT_TRUE(host.FrameTimer);
   ASSERT_EQ(host.Queries.size(), 1u);
   EXPECT_EQ(host.Queries[0], "ゲームを終了しますか？");
 
   host.QueryAnswers = {true};
   EXPECT_TRUE(form->FormCloseQuery());
-  EXPECT_EQ(form->QueryForm().QueryResult, 1);
+  EXPECT_EQ(testing::Probe(*form).QueryForm().QueryResult, 1);
   EXPECT_FALSE(host.FrameTimer);
 }
 

@@ -7,6 +7,7 @@
 
 #include "form/form1.h"
 #include "support/engine_fixture.h"
+#include "support/engine_probe.h"
 #include "support/script_fixture.h"
 
 namespace torvane {
@@ -45,11 +46,11 @@ TEST_F(WindowEventsTest, MouseDownReachesTheHandlerOfItsWindow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    form->InputState().ClickPending = 0;
+    testing::Probe(*form).InputState().ClickPending = 0;
     form->RunState().SkipActive = 1;
     host.SystemMoves.clear();
     Door().MouseDown(c.window, c.button, c.at);
-    EXPECT_EQ(form->InputState().ClickPending, c.click ? 1 : 0);
+    EXPECT_EQ(testing::Probe(*form).InputState().ClickPending, c.click ? 1 : 0);
     EXPECT_EQ(form->RunState().SkipActive, c.skipKept ? 1 : 0);
     EXPECT_EQ(host.SystemMoves.size(), c.moved ? 1u : 0u);
   }
@@ -68,7 +69,7 @@ TEST_F(WindowEventsTest, WheelTurnsWaitForTheNextTickAsArrows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << (c.window == HostWindow::Main ? "main " : "float ") << c.delta);
-    InputState& input = form->InputState();
+    InputState& input = testing::Probe(*form).InputState();
     input.WheelUpPending = input.WheelDownPending = 0;
     Door().Wheel(c.window, c.delta);
     EXPECT_EQ(input.WheelUpPending, c.up);
@@ -82,13 +83,14 @@ TEST_F(WindowEventsTest, TimersRunTheTickTheBeatAndTheFloatingWindowsKeyPoll) {
 
   form->RunState().AutoTimer = 300;
   Door().TimerFired(EngineTimer::Sound);
-  EXPECT_EQ(form->DebugWindow().AutoTimerText, std::to_string(form->RunState().AutoTimer));
+  EXPECT_EQ(testing::Probe(*form).DebugWindow().AutoTimerText,
+            std::to_string(form->RunState().AutoTimer));
 
   host.FloatVisible = true;
   host.HeldKeys.insert(HostKey::Return);
-  form->InputState().ReturnKey = 0;
+  testing::Probe(*form).InputState().ReturnKey = 0;
   Door().TimerFired(EngineTimer::FloatKeys);
-  EXPECT_EQ(form->InputState().ReturnKey, 1);
+  EXPECT_EQ(testing::Probe(*form).InputState().ReturnKey, 1);
 }
 
 TEST_F(WindowEventsTest, CloseAsksOnlyWhileTheEngineRunsAndEndsEveryEvent) {
@@ -106,9 +108,9 @@ TEST_F(WindowEventsTest, CloseAsksOnlyWhileTheEngineRunsAndEndsEveryEvent) {
   // The floating window's poll does nothing any more.
   host.FloatVisible = true;
   host.HeldKeys.insert(HostKey::Return);
-  form->InputState().ReturnKey = 0;
+  testing::Probe(*form).InputState().ReturnKey = 0;
   Door().TimerFired(EngineTimer::FloatKeys);
-  EXPECT_EQ(form->InputState().ReturnKey, 0);
+  EXPECT_EQ(testing::Probe(*form).InputState().ReturnKey, 0);
 }
 
 }  // namespace

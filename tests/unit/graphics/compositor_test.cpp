@@ -6,6 +6,7 @@
 #include "form/form1.h"
 #include "graphics/pixel_kernels.h"
 #include "support/engine_fixture.h"
+#include "support/engine_probe.h"
 #include "support/grp_fixture.h"
 #include "support/temp_dir.h"
 
@@ -26,36 +27,37 @@ class CompositorTest : public testing::EngineTest {
   }
   // Layer bytes that hit the skip paths too: masks with zero and full runs.
   void RandomLayers(uint32_t seed) {
-    form->Surfaces().BgBmp = PatternPicture(640, 480, seed);
-    form->Surfaces().Chara1Bmp = PatternPicture(640, 480, seed + 1);
-    form->Surfaces().Chara2Bmp = PatternPicture(640, 480, seed + 2);
-    form->Surfaces().Chara1Mask = PatternPicture(640, 480, seed + 3);
-    form->Surfaces().Chara2Mask = PatternPicture(640, 480, seed + 4);
+    testing::Probe(*form).Surfaces().BgBmp = PatternPicture(640, 480, seed);
+    testing::Probe(*form).Surfaces().Chara1Bmp = PatternPicture(640, 480, seed + 1);
+    testing::Probe(*form).Surfaces().Chara2Bmp = PatternPicture(640, 480, seed + 2);
+    testing::Probe(*form).Surfaces().Chara1Mask = PatternPicture(640, 480, seed + 3);
+    testing::Probe(*form).Surfaces().Chara2Mask = PatternPicture(640, 480, seed + 4);
     for (int y = 0; y < 480; y += 3) {
-      std::memset(form->Surfaces().Chara1Mask.Row(y), 0, 1920);
-      std::memset(form->Surfaces().Chara2Mask.Row(y + 1) + 200, 255, 700);
+      std::memset(testing::Probe(*form).Surfaces().Chara1Mask.Row(y), 0, 1920);
+      std::memset(testing::Probe(*form).Surfaces().Chara2Mask.Row(y + 1) + 200, 255, 700);
     }
-    form->Surfaces().MsgWinBmp = PatternPicture(640, 120, seed + 5);
-    form->Surfaces().MsgWinMask = PatternPicture(640, 120, seed + 6);
+    testing::Probe(*form).Surfaces().MsgWinBmp = PatternPicture(640, 120, seed + 5);
+    testing::Probe(*form).Surfaces().MsgWinMask = PatternPicture(640, 120, seed + 6);
   }
 };
 
 TEST_F(CompositorTest, SceneAndMessageBaseFollowTheBlendRuleByteForByte) {
   RandomLayers(11);
-  form->Layers().CreateCompBmp();
+  testing::Probe(*form).Layers().CreateCompBmp();
   for (int y = 0; y < 480; ++y) {
     for (int i = 0; i < 1920; ++i) {
-      const uint8_t d1 =
-          BlendByteRef(form->Surfaces().BgBmp.Row(y)[i], form->Surfaces().Chara1Bmp.Row(y)[i],
-                       form->Surfaces().Chara1Mask.Row(y)[i]);
-      const uint8_t want = BlendByteRef(d1, form->Surfaces().Chara2Bmp.Row(y)[i],
-                                        form->Surfaces().Chara2Mask.Row(y)[i]);
-      ASSERT_EQ(form->Surfaces().CompBmp.Row(y)[i], want) << "row " << y << " byte " << i;
+      const uint8_t d1 = BlendByteRef(testing::Probe(*form).Surfaces().BgBmp.Row(y)[i],
+                                      testing::Probe(*form).Surfaces().Chara1Bmp.Row(y)[i],
+                                      testing::Probe(*form).Surfaces().Chara1Mask.Row(y)[i]);
+      const uint8_t want = BlendByteRef(d1, testing::Probe(*form).Surfaces().Chara2Bmp.Row(y)[i],
+                                        testing::Probe(*form).Surfaces().Chara2Mask.Row(y)[i]);
+      ASSERT_EQ(testing::Probe(*form).Surfaces().CompBmp.Row(y)[i], want)
+          << "row " << y << " byte " << i;
       if (y >= 360) {
         const int r = y - 360;
-        ASSERT_EQ(form->Surfaces().MsgBaseBmp.Row(r)[i],
-                  BlendByteRef(want, form->Surfaces().MsgWinBmp.Row(r)[i],
-                               form->Surfaces().MsgWinMask.Row(r)[i]));
+        ASSERT_EQ(testing::Probe(*form).Surfaces().MsgBaseBmp.Row(r)[i],
+                  BlendByteRef(want, testing::Probe(*form).Surfaces().MsgWinBmp.Row(r)[i],
+                               testing::Probe(*form).Surfaces().MsgWinMask.Row(r)[i]));
       }
     }
   }
@@ -74,26 +76,26 @@ TEST_F(CompositorTest, CharacterLayersBlendOverTheBackgroundInOrder) {
       {"layer 2 blends over layer 1", 0, 200, 255, 100, 128, 149},
   };
   for (const Case& c : cases) {
-    form->Surfaces().BgBmp.Fill(c.bg);
-    form->Surfaces().Chara1Bmp.Fill(c.c1);
-    form->Surfaces().Chara1Mask.Fill(c.m1);
-    form->Surfaces().Chara2Bmp.Fill(c.c2);
-    form->Surfaces().Chara2Mask.Fill(c.m2);
-    form->Layers().CreateCompBmp();
-    EXPECT_EQ(form->Surfaces().CompBmp.Row(0)[0], c.want) << c.name;
-    EXPECT_EQ(form->Surfaces().CompBmp.Row(479)[1919], c.want) << c.name;
+    testing::Probe(*form).Surfaces().BgBmp.Fill(c.bg);
+    testing::Probe(*form).Surfaces().Chara1Bmp.Fill(c.c1);
+    testing::Probe(*form).Surfaces().Chara1Mask.Fill(c.m1);
+    testing::Probe(*form).Surfaces().Chara2Bmp.Fill(c.c2);
+    testing::Probe(*form).Surfaces().Chara2Mask.Fill(c.m2);
+    testing::Probe(*form).Layers().CreateCompBmp();
+    EXPECT_EQ(testing::Probe(*form).Surfaces().CompBmp.Row(0)[0], c.want) << c.name;
+    EXPECT_EQ(testing::Probe(*form).Surfaces().CompBmp.Row(479)[1919], c.want) << c.name;
   }
 }
 
 TEST_F(CompositorTest, MaskCoversEachChannelOnItsOwn) {
-  form->Surfaces().BgBmp.Fill(0);
-  form->Surfaces().Chara1Bmp.Fill(200);
+  testing::Probe(*form).Surfaces().BgBmp.Fill(0);
+  testing::Probe(*form).Surfaces().Chara1Bmp.Fill(200);
   for (int x = 0; x < 640; ++x) {
-    uint8_t* m = form->Surfaces().Chara1Mask.Row(50) + x * 3;
+    uint8_t* m = testing::Probe(*form).Surfaces().Chara1Mask.Row(50) + x * 3;
     m[0] = 0, m[1] = 128, m[2] = 255;
   }
-  form->Layers().CreateCompBmp();
-  const uint8_t* p = form->Surfaces().CompBmp.Row(50) + 99 * 3;
+  testing::Probe(*form).Layers().CreateCompBmp();
+  const uint8_t* p = testing::Probe(*form).Surfaces().CompBmp.Row(50) + 99 * 3;
   EXPECT_EQ(p[0], 0);
   EXPECT_EQ(p[1], 100);
   EXPECT_EQ(p[2], 200);
@@ -101,40 +103,46 @@ TEST_F(CompositorTest, MaskCoversEachChannelOnItsOwn) {
 
 TEST_F(CompositorTest, ResetsTheMessageImagesAndKeepsTheOldStrip) {
   RandomLayers(3);
-  form->Layers().CreateCompBmp();
-  const Surface firstScene = form->Surfaces().CompBmp;
-  form->Surfaces().MsgBmp.Fill(0x99);  // a page of text was on show
-  form->Surfaces().FloatMsgBmp.Fill(0x99);
+  testing::Probe(*form).Layers().CreateCompBmp();
+  const Surface firstScene = testing::Probe(*form).Surfaces().CompBmp;
+  testing::Probe(*form).Surfaces().MsgBmp.Fill(0x99);  // a page of text was on show
+  testing::Probe(*form).Surfaces().FloatMsgBmp.Fill(0x99);
   RandomLayers(40);
-  form->Layers().CreateCompBmp();
-  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, form->Surfaces().MsgBaseBmp));
-  EXPECT_TRUE(SameBytes(form->Surfaces().FloatMsgBmp, form->Surfaces().MsgWinBmp));
+  testing::Probe(*form).Layers().CreateCompBmp();
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().MsgBmp,
+                        testing::Probe(*form).Surfaces().MsgBaseBmp));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().FloatMsgBmp,
+                        testing::Probe(*form).Surfaces().MsgWinBmp));
   for (int r = 0; r < 120; ++r) {
-    ASSERT_EQ(std::memcmp(form->Surfaces().UnderStripBmp.Row(r), firstScene.Row(360 + r), 1920), 0)
+    ASSERT_EQ(std::memcmp(testing::Probe(*form).Surfaces().UnderStripBmp.Row(r),
+                          firstScene.Row(360 + r), 1920),
+              0)
         << r;
   }
   // Again without changes: the same scene, and the strip is its own bottom.
-  const Surface second = form->Surfaces().CompBmp;
-  form->Layers().CreateCompBmp();
-  EXPECT_TRUE(SameBytes(form->Surfaces().CompBmp, second));
-  EXPECT_EQ(std::memcmp(form->Surfaces().UnderStripBmp.Row(0), second.Row(360), 1920 * 120), 0);
+  const Surface second = testing::Probe(*form).Surfaces().CompBmp;
+  testing::Probe(*form).Layers().CreateCompBmp();
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().CompBmp, second));
+  EXPECT_EQ(std::memcmp(testing::Probe(*form).Surfaces().UnderStripBmp.Row(0), second.Row(360),
+                        1920 * 120),
+            0);
 }
 
 TEST_F(CompositorTest, SurfacesInAnotherFormatAreConvertedWithTheirPicture) {
   RandomLayers(5);
-  const Surface bg = form->Surfaces().BgBmp;
-  form->Surfaces().BgBmp.SetFormat(PixelFormat::Bgra32);
-  form->Surfaces().Chara1Mask.Fill(0);
-  form->Surfaces().Chara2Mask.Fill(0);
-  form->Layers().CreateCompBmp();
-  EXPECT_EQ(form->Surfaces().BgBmp.Format(), PixelFormat::Bgr24);
-  EXPECT_TRUE(SameBytes(form->Surfaces().CompBmp, bg));
+  const Surface bg = testing::Probe(*form).Surfaces().BgBmp;
+  testing::Probe(*form).Surfaces().BgBmp.SetFormat(PixelFormat::Bgra32);
+  testing::Probe(*form).Surfaces().Chara1Mask.Fill(0);
+  testing::Probe(*form).Surfaces().Chara2Mask.Fill(0);
+  testing::Probe(*form).Layers().CreateCompBmp();
+  EXPECT_EQ(testing::Probe(*form).Surfaces().BgBmp.Format(), PixelFormat::Bgr24);
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().CompBmp, bg));
 }
 
 TEST_F(CompositorTest, FormPaintShowsTheMessageWindowOnlyInGameAndNotFloating) {
   RandomLayers(8);
-  form->Layers().CreateCompBmp();
-  form->Surfaces().MsgBmp.Fill(0x5C);
+  testing::Probe(*form).Layers().CreateCompBmp();
+  testing::Probe(*form).Surfaces().MsgBmp.Fill(0x5C);
   struct Case {
     uint8_t inGame, floatMode;
     bool window;
@@ -144,13 +152,16 @@ TEST_F(CompositorTest, FormPaintShowsTheMessageWindowOnlyInGameAndNotFloating) {
     form->RunState().InGame = c.inGame;
     form->Records().SystemState.FloatMode = c.floatMode;
     form->FormPaint();
-    EXPECT_EQ(std::memcmp(host.MainImage.Data(), form->Surfaces().CompBmp.Data(), 360 * 1920), 0);
+    EXPECT_EQ(std::memcmp(host.MainImage.Data(), testing::Probe(*form).Surfaces().CompBmp.Data(),
+                          360 * 1920),
+              0);
     const uint8_t* strip = host.MainImage.Row(360);
     if (c.window) {
       EXPECT_EQ(strip[0], 0x5C);
       EXPECT_EQ(host.MainImage.Row(479)[1919], 0x5C);
     } else {
-      EXPECT_EQ(std::memcmp(strip, form->Surfaces().CompBmp.Row(360), 120 * 1920), 0);
+      EXPECT_EQ(std::memcmp(strip, testing::Probe(*form).Surfaces().CompBmp.Row(360), 120 * 1920),
+                0);
     }
   }
 }

@@ -2,6 +2,7 @@
 // back to, a screen that refuses, and the mode kept across starts.
 #include <gtest/gtest.h>
 
+#include "support/engine_probe.h"
 #include "support/menu_game.h"
 
 namespace torvane {
@@ -24,7 +25,7 @@ TEST_F(FullScreenTest, TwiceReturnsEveryWindowToItsPlaceAndSize) {
   EXPECT_EQ(host.MainFrame, WindowFrame::None);
   EXPECT_EQ(Settings().FullScreen, 1);
   EXPECT_TRUE(host.MenuChecked[MenuItem::FullScreen]);
-  EXPECT_EQ(form->FullScreen().SavedWindowList.size(), before.size());
+  EXPECT_EQ(testing::Probe(*form).FullScreen().SavedWindowList.size(), before.size());
 
   host.Desktop[7] = {0, 0, 10, 10, 7};  // squeezed meanwhile
   form->MenuPicked(MenuItem::FullScreen);
@@ -34,7 +35,7 @@ TEST_F(FullScreenTest, TwiceReturnsEveryWindowToItsPlaceAndSize) {
   EXPECT_EQ(host.ClientHeight, 480);
   EXPECT_EQ(Settings().FullScreen, 0);
   EXPECT_FALSE(host.MenuChecked[MenuItem::FullScreen]);
-  EXPECT_TRUE(form->FullScreen().SavedWindowList.empty());
+  EXPECT_TRUE(testing::Probe(*form).FullScreen().SavedWindowList.empty());
   for (const auto& [handle, w] : before) {
     SCOPED_TRACE(handle);
     const SavedWindow& now = host.Desktop[handle];
@@ -65,7 +66,7 @@ TEST_F(FullScreenTest, AScreenThatRefusesStillGivesABorderlessWindowInTheCorner)
   EXPECT_EQ(host.MainFrame, WindowFrame::None);
   EXPECT_EQ(host.PlaceOf(HostWindow::Main).X, 0);
   EXPECT_EQ(host.PlaceOf(HostWindow::Main).Y, 0);
-  EXPECT_TRUE(form->FullScreen().SavedWindowList.empty());
+  EXPECT_TRUE(testing::Probe(*form).FullScreen().SavedWindowList.empty());
   EXPECT_EQ(Settings().FullScreen, 1);
 
   form->MenuPicked(MenuItem::FullScreen);

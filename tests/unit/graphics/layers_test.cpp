@@ -9,6 +9,7 @@
 #include "core/formats/graphics_archive.h"
 #include "form/form1.h"
 #include "support/engine_fixture.h"
+#include "support/engine_probe.h"
 #include "support/grp_fixture.h"
 #include "support/script_fixture.h"
 #include "support/temp_dir.h"
@@ -57,10 +58,12 @@ TEST_F(LayersTest, CentredPlacementAndClipping) {
   for (int i = 0; i < 4; ++i) {
     const Case& c = cases[i];
     for (int kind : {1, 2}) {
-      form->Layers().ClearBitmap(kind);
-      form->Layers().ReadGraphic(kind, 100 + i);
-      const Surface& image = kind == 1 ? form->Surfaces().Chara1Bmp : form->Surfaces().Chara2Bmp;
-      const Surface& mask = kind == 1 ? form->Surfaces().Chara1Mask : form->Surfaces().Chara2Mask;
+      testing::Probe(*form).Layers().ClearBitmap(kind);
+      testing::Probe(*form).Layers().ReadGraphic(kind, 100 + i);
+      const Surface& image = kind == 1 ? testing::Probe(*form).Surfaces().Chara1Bmp
+                                       : testing::Probe(*form).Surfaces().Chara2Bmp;
+      const Surface& mask = kind == 1 ? testing::Probe(*form).Surfaces().Chara1Mask
+                                      : testing::Probe(*form).Surfaces().Chara2Mask;
       const Surface pic = PatternPicture(c.width, 5, i),
                     maskPic = PatternPicture(c.width, 5, 50 + i);
       for (int y : {0, 4}) {
@@ -85,55 +88,58 @@ TEST_F(LayersTest, KindsGoToTheirSurfacesAtTheOrigin) {
          {10, {2, EncodeBmp(parts)}},
          {20, {2, EncodeBmp(bg)}}});
   // Start-up loaded the frame and the parts sheet.
-  EXPECT_TRUE(SameBytes(form->Surfaces().MsgWinBmp, frame));
-  EXPECT_TRUE(SameBytes(form->Surfaces().MsgWinMask, frameMask));
-  EXPECT_EQ(Px(form->Surfaces().PartsBmp, 199, 99), Px(parts, 199, 99));
-  EXPECT_EQ(Px(form->Surfaces().PartsBmp, 0, 0), Px(parts, 0, 0));
-  EXPECT_EQ(Px(form->Surfaces().PartsBmp, 200, 0), std::vector<uint8_t>(3, 0));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().MsgWinBmp, frame));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().MsgWinMask, frameMask));
+  EXPECT_EQ(Px(testing::Probe(*form).Surfaces().PartsBmp, 199, 99), Px(parts, 199, 99));
+  EXPECT_EQ(Px(testing::Probe(*form).Surfaces().PartsBmp, 0, 0), Px(parts, 0, 0));
+  EXPECT_EQ(Px(testing::Probe(*form).Surfaces().PartsBmp, 200, 0), std::vector<uint8_t>(3, 0));
 
-  form->Layers().ReadGraphic(0, 20);
-  EXPECT_TRUE(SameBytes(form->Surfaces().BgBmp, bg));
+  testing::Probe(*form).Layers().ReadGraphic(0, 20);
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().BgBmp, bg));
 }
 
 TEST_F(LayersTest, JpegOnlyBecomesBackgroundOrPartsButItsMaskStillLoads) {
   const Surface photo = SolidPicture(640, 480, 10, 130, 250);
   const Surface mask = PatternPicture(640, 480, 9);
   Start({{22, {3, EncodeJpeg(photo), EncodeBmp(mask)}}});
-  const Surface bgBefore = form->Surfaces().BgBmp;
+  const Surface bgBefore = testing::Probe(*form).Surfaces().BgBmp;
 
-  form->Layers().ReadGraphic(9, 22);
-  EXPECT_TRUE(SameBytes(form->Surfaces().BgBmp, bgBefore));
-  const std::vector<uint8_t> shown = Px(form->Surfaces().PartsBmp, 639, 479);
+  testing::Probe(*form).Layers().ReadGraphic(9, 22);
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().BgBmp, bgBefore));
+  const std::vector<uint8_t> shown = Px(testing::Probe(*form).Surfaces().PartsBmp, 639, 479);
   EXPECT_NEAR(shown[0], 10, 2);
   EXPECT_NEAR(shown[2], 250, 2);
 
-  form->Layers().ReadGraphic(0, 22);
-  EXPECT_NEAR(Px(form->Surfaces().BgBmp, 5, 5)[1], 130, 2);
+  testing::Probe(*form).Layers().ReadGraphic(0, 22);
+  EXPECT_NEAR(Px(testing::Probe(*form).Surfaces().BgBmp, 5, 5)[1], 130, 2);
 
   for (int kind : {1, 2}) {
-    form->Layers().ClearBitmap(kind);
-    form->Layers().ReadGraphic(kind, 22);
-    const Surface& image = kind == 1 ? form->Surfaces().Chara1Bmp : form->Surfaces().Chara2Bmp;
-    const Surface& m = kind == 1 ? form->Surfaces().Chara1Mask : form->Surfaces().Chara2Mask;
+    testing::Probe(*form).Layers().ClearBitmap(kind);
+    testing::Probe(*form).Layers().ReadGraphic(kind, 22);
+    const Surface& image = kind == 1 ? testing::Probe(*form).Surfaces().Chara1Bmp
+                                     : testing::Probe(*form).Surfaces().Chara2Bmp;
+    const Surface& m = kind == 1 ? testing::Probe(*form).Surfaces().Chara1Mask
+                                 : testing::Probe(*form).Surfaces().Chara2Mask;
     EXPECT_EQ(Px(image, 320, 240), std::vector<uint8_t>(3, 0)) << kind;
     EXPECT_TRUE(SameBytes(m, mask)) << kind;
   }
-  const Surface frameBefore = form->Surfaces().MsgWinBmp;
-  form->Layers().ReadGraphic(3, 22);
-  EXPECT_TRUE(SameBytes(form->Surfaces().MsgWinBmp, frameBefore));
-  EXPECT_EQ(Px(form->Surfaces().MsgWinMask, 7, 100), Px(mask, 7, 100));
+  const Surface frameBefore = testing::Probe(*form).Surfaces().MsgWinBmp;
+  testing::Probe(*form).Layers().ReadGraphic(3, 22);
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().MsgWinBmp, frameBefore));
+  EXPECT_EQ(Px(testing::Probe(*form).Surfaces().MsgWinMask, 7, 100), Px(mask, 7, 100));
 }
 
 TEST_F(LayersTest, SeenFlagsForOneToTwoThousandOnly) {
   Start({{2001, {2, EncodeBmp(SolidPicture(4, 4, 1, 2, 3))}}});
-  form->Layers().ReadGraphic(0, 1);
-  form->Layers().ReadGraphic(0, 2000);
-  form->Layers().ReadGraphic(0, 2001);
-  form->Layers().ReadGraphic(0, -5);    // no entry: nothing happens
-  form->Layers().ReadGraphic(0, 5000);  // likewise
+  testing::Probe(*form).Layers().ReadGraphic(0, 1);
+  testing::Probe(*form).Layers().ReadGraphic(0, 2000);
+  testing::Probe(*form).Layers().ReadGraphic(0, 2001);
+  testing::Probe(*form).Layers().ReadGraphic(0, -5);    // no entry: nothing happens
+  testing::Probe(*form).Layers().ReadGraphic(0, 5000);  // likewise
   EXPECT_EQ(form->Records().SystemState.GraphicSeen[0], 1);
   EXPECT_EQ(form->Records().SystemState.GraphicSeen[1999], 1);
-  EXPECT_EQ(Px(form->Surfaces().BgBmp, 3, 3), (std::vector<uint8_t>{1, 2, 3}));  // 2001 still loads
+  EXPECT_EQ(Px(testing::Probe(*form).Surfaces().BgBmp, 3, 3),
+            (std::vector<uint8_t>{1, 2, 3}));  // 2001 still loads
   int seen = 0;
   for (uint8_t f : form->Records().SystemState.GraphicSeen) seen += f;
   EXPECT_EQ(seen, 4);  // 1, 2000, and 10 and 11 from start-up
@@ -143,34 +149,36 @@ TEST_F(LayersTest, SeenFlagsForOneToTwoThousandOnly) {
 TEST_F(LayersTest, ClearBitmap) {
   Start({{7, {2, EncodeBmp(PatternPicture(640, 480, 1)), EncodeBmp(PatternPicture(640, 480, 2))}},
          {8, {2, EncodeBmp(PatternPicture(640, 480, 3))}}});
-  form->Layers().ReadGraphic(0, 8);
-  form->Layers().ReadGraphic(1, 7);
-  form->Layers().ReadGraphic(2, 7);
+  testing::Probe(*form).Layers().ReadGraphic(0, 8);
+  testing::Probe(*form).Layers().ReadGraphic(1, 7);
+  testing::Probe(*form).Layers().ReadGraphic(2, 7);
   form->Records().GameState.BgNo = 8, form->Records().GameState.Chara1No = 7,
   form->Records().GameState.Chara2No = 7;
 
-  const Surface bg = form->Surfaces().BgBmp, c1 = form->Surfaces().Chara1Bmp,
-                m1 = form->Surfaces().Chara1Mask;
-  form->Layers().ClearBitmap(5);
+  const Surface bg = testing::Probe(*form).Surfaces().BgBmp,
+                c1 = testing::Probe(*form).Surfaces().Chara1Bmp,
+                m1 = testing::Probe(*form).Surfaces().Chara1Mask;
+  testing::Probe(*form).Layers().ClearBitmap(5);
   EXPECT_EQ(form->Records().GameState.BgNo, 8);
   EXPECT_EQ(form->Records().GameState.Chara1No, 7);
   EXPECT_EQ(form->Records().GameState.Chara2No, 7);
-  EXPECT_TRUE(SameBytes(form->Surfaces().BgBmp, bg));
-  EXPECT_TRUE(SameBytes(form->Surfaces().Chara1Bmp, c1));
-  EXPECT_TRUE(SameBytes(form->Surfaces().Chara1Mask, m1));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().BgBmp, bg));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().Chara1Bmp, c1));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().Chara1Mask, m1));
 
   const Surface black(640, 480, PixelFormat::Bgr24);
-  form->Layers().ClearBitmap(1);
+  testing::Probe(*form).Layers().ClearBitmap(1);
   EXPECT_EQ(form->Records().GameState.Chara1No, 0);
-  EXPECT_TRUE(SameBytes(form->Surfaces().Chara1Bmp, black));
-  EXPECT_TRUE(SameBytes(form->Surfaces().Chara1Mask, black));
-  EXPECT_FALSE(SameBytes(form->Surfaces().Chara2Mask, black));  // the other layer is untouched
-  form->Layers().ClearBitmap(0);
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().Chara1Bmp, black));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().Chara1Mask, black));
+  EXPECT_FALSE(SameBytes(testing::Probe(*form).Surfaces().Chara2Mask,
+                         black));  // the other layer is untouched
+  testing::Probe(*form).Layers().ClearBitmap(0);
   EXPECT_EQ(form->Records().GameState.BgNo, 0);
-  EXPECT_TRUE(SameBytes(form->Surfaces().BgBmp, black));
-  form->Layers().ClearBitmap(2);
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().BgBmp, black));
+  testing::Probe(*form).Layers().ClearBitmap(2);
   EXPECT_EQ(form->Records().GameState.Chara2No, 0);
-  EXPECT_TRUE(SameBytes(form->Surfaces().Chara2Mask, black));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().Chara2Mask, black));
 }
 
 TEST_F(LayersTest, RestoreGraphicRebuildsTheLayersAndComposes) {
@@ -180,19 +188,19 @@ TEST_F(LayersTest, RestoreGraphicRebuildsTheLayersAndComposes) {
   Start({{7, {2, EncodeBmp(chara), EncodeBmp(opaque)}},
          {10, {2, EncodeBmp(SolidPicture(640, 480, 5, 6, 7))}},
          {8, {2, EncodeBmp(PatternPicture(640, 480, 3))}}});
-  form->Layers().ReadGraphic(0, 8);
-  form->Layers().ReadGraphic(2, 7);
-  form->Surfaces().PartsBmp.Fill(0x44);
+  testing::Probe(*form).Layers().ReadGraphic(0, 8);
+  testing::Probe(*form).Layers().ReadGraphic(2, 7);
+  testing::Probe(*form).Surfaces().PartsBmp.Fill(0x44);
   form->Records().GameState.BgNo = 0, form->Records().GameState.Chara1No = 7,
   form->Records().GameState.Chara2No = 0;
-  form->Layers().RestoreGraphic();
+  testing::Probe(*form).Layers().RestoreGraphic();
   const Surface black(640, 480, PixelFormat::Bgr24);
-  EXPECT_TRUE(SameBytes(form->Surfaces().BgBmp, black));
-  EXPECT_TRUE(SameBytes(form->Surfaces().Chara2Mask, black));
-  EXPECT_TRUE(SameBytes(form->Surfaces().Chara1Bmp, chara));
-  EXPECT_EQ(Px(form->Surfaces().PartsBmp, 0, 0), (std::vector<uint8_t>{5, 6, 7}));
-  EXPECT_TRUE(
-      SameBytes(form->Surfaces().CompBmp, chara));   // layer 1 opaque over a black background
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().BgBmp, black));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().Chara2Mask, black));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().Chara1Bmp, chara));
+  EXPECT_EQ(Px(testing::Probe(*form).Surfaces().PartsBmp, 0, 0), (std::vector<uint8_t>{5, 6, 7}));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().CompBmp,
+                        chara));                     // layer 1 opaque over a black background
   EXPECT_EQ(form->Records().GameState.Chara1No, 7);  // a layer that is read keeps its number
 }
 
@@ -203,12 +211,12 @@ TEST_F(LayersTest, RestoreGraphicDrawsOverALayerWithoutClearingItAndKeepsTheFram
          {11,
           {2, EncodeBmp(SolidPicture(640, 120, 1, 2, 3)),
            EncodeBmp(SolidPicture(640, 120, 4, 4, 4))}}});
-  form->Surfaces().BgBmp.Fill(0x77);
-  form->Surfaces().MsgWinBmp.Fill(0x21);
-  form->Surfaces().MsgWinMask.Fill(0x22);
+  testing::Probe(*form).Surfaces().BgBmp.Fill(0x77);
+  testing::Probe(*form).Surfaces().MsgWinBmp.Fill(0x21);
+  testing::Probe(*form).Surfaces().MsgWinMask.Fill(0x22);
   form->Records().GameState.BgNo = 8;
-  form->Layers().RestoreGraphic();
-  const Surface& bg = form->Surfaces().BgBmp;
+  testing::Probe(*form).Layers().RestoreGraphic();
+  const Surface& bg = testing::Probe(*form).Surfaces().BgBmp;
   // The picture at the top left, the old layer around it.
   EXPECT_EQ(Px(bg, 0, 0), Px(small, 0, 0));
   EXPECT_EQ(Px(bg, 319, 239), Px(small, 319, 239));
@@ -216,8 +224,10 @@ TEST_F(LayersTest, RestoreGraphicDrawsOverALayerWithoutClearingItAndKeepsTheFram
   EXPECT_EQ(Px(bg, 0, 240), (std::vector<uint8_t>{0x77, 0x77, 0x77}));
   EXPECT_EQ(Px(bg, 639, 479), (std::vector<uint8_t>{0x77, 0x77, 0x77}));
   // The message frame (graphic 11) is not reloaded.
-  EXPECT_EQ(Px(form->Surfaces().MsgWinBmp, 10, 10), (std::vector<uint8_t>{0x21, 0x21, 0x21}));
-  EXPECT_EQ(Px(form->Surfaces().MsgWinMask, 10, 10), (std::vector<uint8_t>{0x22, 0x22, 0x22}));
+  EXPECT_EQ(Px(testing::Probe(*form).Surfaces().MsgWinBmp, 10, 10),
+            (std::vector<uint8_t>{0x21, 0x21, 0x21}));
+  EXPECT_EQ(Px(testing::Probe(*form).Surfaces().MsgWinMask, 10, 10),
+            (std::vector<uint8_t>{0x22, 0x22, 0x22}));
 }
 
 // Bad entries end the load with an error naming the graphic and the reason;
@@ -247,12 +257,13 @@ TEST_F(LayersTest, BadEntriesFailWithoutTouchingTheSurface) {
   } cases[] = {{0, 30, "ends early"},      {0, 31, "ends early"},      {9, 32, "not a BMP"},
                {0, 35, "outside GRP.ifx"}, {0, 36, "outside GRP.ifx"}, {1, 33, "mask"}};
   for (const Case& c : cases) {
-    form->Surfaces().BgBmp.Fill(0x11);
-    form->Surfaces().PartsBmp.Fill(0x11);
-    form->Surfaces().Chara1Bmp.Fill(0x11);
-    const Surface before = c.kind == 0 ? form->Surfaces().BgBmp : form->Surfaces().PartsBmp;
+    testing::Probe(*form).Surfaces().BgBmp.Fill(0x11);
+    testing::Probe(*form).Surfaces().PartsBmp.Fill(0x11);
+    testing::Probe(*form).Surfaces().Chara1Bmp.Fill(0x11);
+    const Surface before = c.kind == 0 ? testing::Probe(*form).Surfaces().BgBmp
+                                       : testing::Probe(*form).Surfaces().PartsBmp;
     try {
-      form->Layers().ReadGraphic(c.kind, c.no);
+      testing::Probe(*form).Layers().ReadGraphic(c.kind, c.no);
       ADD_FAILURE() << "graphic " << c.no << " loaded";
     } catch (const EngineFault& fault) {
       const std::string text = fault.what();
@@ -262,10 +273,11 @@ TEST_F(LayersTest, BadEntriesFailWithoutTouchingTheSurface) {
     }
     if (c.kind == 1) {
       // The image was drawn before its mask failed, and keeps the new picture.
-      EXPECT_TRUE(SameBytes(form->Surfaces().Chara1Bmp, good));
+      EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().Chara1Bmp, good));
     } else {
-      EXPECT_TRUE(
-          SameBytes(c.kind == 0 ? form->Surfaces().BgBmp : form->Surfaces().PartsBmp, before))
+      EXPECT_TRUE(SameBytes(c.kind == 0 ? testing::Probe(*form).Surfaces().BgBmp
+                                        : testing::Probe(*form).Surfaces().PartsBmp,
+                            before))
           << c.no;
     }
     EXPECT_EQ(form->Records().SystemState.GraphicSeen[c.no - 1], 1);
@@ -279,7 +291,7 @@ TEST_F(LayersTest, CharacterAndFrameLayersNeedAMask) {
   Start({{40, {2, EncodeBmp(picture)}},
          {41, {3, EncodeJpeg(picture)}},
          {42, {2, EncodeBmp(picture), EncodeBmp(PatternPicture(64, 48, 2))}}});
-  Surfaces& s = form->Surfaces();
+  Surfaces& s = testing::Probe(*form).Surfaces();
   Surface* const layers[] = {&s.Chara1Bmp,  &s.Chara1Mask, &s.Chara2Bmp,
                              &s.Chara2Mask, &s.MsgWinBmp,  &s.MsgWinMask};
   struct Case {
@@ -308,7 +320,7 @@ TEST_F(LayersTest, CharacterAndFrameLayersNeedAMask) {
     for (Surface* layer : layers) before.push_back(*layer);
     std::string error;
     try {
-      form->Layers().ReadGraphic(c.kind, c.no);
+      testing::Probe(*form).Layers().ReadGraphic(c.kind, c.no);
     } catch (const EngineFault& fault) {
       error = fault.what();
     }
@@ -325,7 +337,7 @@ TEST_F(LayersTest, CharacterAndFrameLayersNeedAMask) {
     }
   }
   // With its mask the same picture loads on every layer.
-  for (int kind : {1, 2, 3}) EXPECT_NO_THROW(form->Layers().ReadGraphic(kind, 42));
+  for (int kind : {1, 2, 3}) EXPECT_NO_THROW(testing::Probe(*form).Layers().ReadGraphic(kind, 42));
 }
 
 // At start-up the error box shows and the frame timer is never started.

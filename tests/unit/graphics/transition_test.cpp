@@ -7,6 +7,7 @@
 #include "graphics/compositor.h"
 #include "graphics/pixel_kernels.h"
 #include "support/engine_fixture.h"
+#include "support/engine_probe.h"
 #include "support/grp_fixture.h"
 #include "support/temp_dir.h"
 
@@ -33,9 +34,10 @@ class TransitionTest : public testing::EngineTest {
   void SetUp() override {
     testing::WriteEmptyGame(dir.path());
     ASSERT_NO_FATAL_FAILURE(Launch());
-    form->Surfaces().ScreenBmp = PatternPicture(640, 480, 1);  // old screen, with a message window
-    form->Surfaces().UnderStripBmp = PatternPicture(640, 120, 2);
-    form->Surfaces().CompBmp = PatternPicture(640, 480, 3);  // the new scene
+    testing::Probe(*form).Surfaces().ScreenBmp =
+        PatternPicture(640, 480, 1);  // old screen, with a message window
+    testing::Probe(*form).Surfaces().UnderStripBmp = PatternPicture(640, 120, 2);
+    testing::Probe(*form).Surfaces().CompBmp = PatternPicture(640, 480, 3);  // the new scene
     form->Records().SystemState.EffectOn = 1;
     form->Records().GameState.FxSkippable = 1;
     host.MainImage.Fill(0xEE);
@@ -45,11 +47,12 @@ class TransitionTest : public testing::EngineTest {
   // rounded down.
   Surface Expected(unsigned a) {
     Surface old = PatternPicture(640, 480, 1);
-    std::memcpy(old.Row(360), form->Surfaces().UnderStripBmp.Data(), 120 * 1920);
+    std::memcpy(old.Row(360), testing::Probe(*form).Surfaces().UnderStripBmp.Data(), 120 * 1920);
     Surface out(640, 480, PixelFormat::Bgr24);
     for (size_t i = 0; i < out.ByteSize(); ++i) {
       out.Data()[i] = static_cast<uint8_t>(
-          (form->Surfaces().CompBmp.Data()[i] * a + old.Data()[i] * (256 - a)) >> 8);
+          (testing::Probe(*form).Surfaces().CompBmp.Data()[i] * a + old.Data()[i] * (256 - a)) >>
+          8);
     }
     return out;
   }
@@ -73,7 +76,8 @@ TEST_F(TransitionTest, RunsOnTheClockAndEndsOnTheSceneExactly) {
   host.Now = start + 500;
   form->Transition().DispEffect_01();
   EXPECT_TRUE(Shows(Expected(128)));
-  EXPECT_EQ(std::memcmp(form->Surfaces().ScreenBmp.Data(), host.MainImage.Data(), 640 * 480 * 3),
+  EXPECT_EQ(std::memcmp(testing::Probe(*form).Surfaces().ScreenBmp.Data(), host.MainImage.Data(),
+                        640 * 480 * 3),
             0);
 
   host.Now = start + 1000;  // exactly at the end: still a frame, weight 255
@@ -84,9 +88,9 @@ TEST_F(TransitionTest, RunsOnTheClockAndEndsOnTheSceneExactly) {
 
   host.Now = start + 1001;
   form->Transition().DispEffect_01();
-  EXPECT_TRUE(Shows(form->Surfaces().CompBmp));
-  EXPECT_EQ(std::memcmp(form->Surfaces().ScreenBmp.Data(), form->Surfaces().CompBmp.Data(),
-                        640 * 480 * 3),
+  EXPECT_TRUE(Shows(testing::Probe(*form).Surfaces().CompBmp));
+  EXPECT_EQ(std::memcmp(testing::Probe(*form).Surfaces().ScreenBmp.Data(),
+                        testing::Probe(*form).Surfaces().CompBmp.Data(), 640 * 480 * 3),
             0);
   EXPECT_EQ(form->RunState().EngineState, state::kHalt);
   EXPECT_EQ(form->Transition().FxFrame, 3);
@@ -109,27 +113,27 @@ TEST_F(TransitionTest, SkipRules) {
     host.MainImage.Fill(0xEE);
     form->Records().GameState.FxSkippable = c.skippable;
     form->Records().SystemState.EffectOn = c.effectOn;
-    form->InputState().CtrlKey = c.ctrl;
+    testing::Probe(*form).InputState().CtrlKey = c.ctrl;
     form->RunState().SkipActive = c.skip;
     form->Transition().StartTransition(2000, state::kHalt);
     form->Transition().DispEffect_01();
     EXPECT_EQ(form->RunState().EngineState, c.finishesAtOnce ? state::kHalt : state::kDispEffect)
         << c.name;
-    EXPECT_EQ(Shows(form->Surfaces().CompBmp), c.finishesAtOnce) << c.name;
+    EXPECT_EQ(Shows(testing::Probe(*form).Surfaces().CompBmp), c.finishesAtOnce) << c.name;
   }
   // Ctrl in the middle of a skippable fade ends it on the next tick.
   form->Records().GameState.FxSkippable = 1;
   form->Records().SystemState.EffectOn = 1;
-  form->InputState().CtrlKey = form->RunState().SkipActive = 0;
+  testing::Probe(*form).InputState().CtrlKey = form->RunState().SkipActive = 0;
   form->Transition().StartTransition(2000, state::kHalt);
   form->Transition().DispEffect_01();
   host.Now += 100;
   form->Transition().DispEffect_01();
   EXPECT_EQ(form->RunState().EngineState, state::kDispEffect);
-  form->InputState().CtrlKey = 1;
+  testing::Probe(*form).InputState().CtrlKey = 1;
   form->Transition().DispEffect_01();
   EXPECT_EQ(form->RunState().EngineState, state::kHalt);
-  EXPECT_TRUE(Shows(form->Surfaces().CompBmp));
+  EXPECT_TRUE(Shows(testing::Probe(*form).Surfaces().CompBmp));
 }
 
 TEST_F(TransitionTest, TicksAfterAPauseFinishAndTheFrameLoopDispatchesTheFade) {
@@ -139,7 +143,7 @@ TEST_F(TransitionTest, TicksAfterAPauseFinishAndTheFrameLoopDispatchesTheFade) {
   host.Now += 60000;  // the application was inactive
   form->DXTimer1Timer();
   EXPECT_EQ(form->RunState().EngineState, state::kHalt);
-  EXPECT_TRUE(Shows(form->Surfaces().CompBmp));
+  EXPECT_TRUE(Shows(testing::Probe(*form).Surfaces().CompBmp));
 }
 
 TEST(DrawAlpha, EdgesAndClipping) {

@@ -14,6 +14,7 @@
 #include "form/form1.h"
 #include "project.h"
 #include "support/engine_fixture.h"
+#include "support/engine_probe.h"
 #include "support/grp_fixture.h"
 #include "support/kit_fixture.h"
 #include "support/temp_dir.h"
@@ -133,7 +134,7 @@ class AlbumTest : public testing::EngineTest {
     Tick();
   }
 
-  const Surface& Parts() { return form->Surfaces().PartsBmp; }
+  const Surface& Parts() { return testing::Probe(*form).Surfaces().PartsBmp; }
   RunState& Run() { return form->RunState(); }
 
   const std::filesystem::path game = dir / "g";
@@ -142,10 +143,12 @@ class AlbumTest : public testing::EngineTest {
 TEST_F(AlbumTest, StartUpFillsTheTablesWithTheAlbumsContents) {
   ASSERT_NO_FATAL_FAILURE(Build({}));
   MakeEngine();
-  std::memset(form->Albums().CgAlbumTable, 0x55, sizeof form->Albums().CgAlbumTable);
-  std::memset(form->Albums().SceneAlbumTable, 0x55, sizeof form->Albums().SceneAlbumTable);
+  std::memset(testing::Probe(*form).Albums().CgAlbumTable, 0x55,
+              sizeof testing::Probe(*form).Albums().CgAlbumTable);
+  std::memset(testing::Probe(*form).Albums().SceneAlbumTable, 0x55,
+              sizeof testing::Probe(*form).Albums().SceneAlbumTable);
   form->FormCreate();
-  const Albums& albums = form->Albums();
+  const Albums& albums = testing::Probe(*form).Albums();
   const int16_t(&cg)[7][10][3] = albums.CgAlbumTable;
   EXPECT_EQ(cg[0][0][0], 221);
   EXPECT_EQ(cg[0][0][1], -1);
@@ -194,7 +197,8 @@ TEST_F(AlbumTest, NewSystemFileLocksEveryEntryButTheEmptyOnes) {
         Click();
         Tick();
         EXPECT_EQ(Run().EngineState, album.wait);
-        EXPECT_TRUE(SameRect(host.MainImage, form->Surfaces().CompBmp, layout::kScreen));
+        EXPECT_TRUE(
+            SameRect(host.MainImage, testing::Probe(*form).Surfaces().CompBmp, layout::kScreen));
       }
     }
   }
@@ -219,7 +223,8 @@ TEST_F(AlbumTest, CgViewerShowsTheMainPictureThenOnlySeenVariants) {
     SCOPED_TRACE(c.name);
     host = testing::TestHost();
     ASSERT_NO_FATAL_FAILURE(StartAtTitle());
-    for (int graphic : c.seen) form->Layers().ReadGraphic(kBackgroundLayer, graphic);
+    for (int graphic : c.seen)
+      testing::Probe(*form).Layers().ReadGraphic(kBackgroundLayer, graphic);
     ASSERT_NO_FATAL_FAILURE(Open(state::kDispCgAlbum, state::kWaitCgAlbum));
     ClickAt(c.entry);
     for (uint8_t blue : c.shown) {
@@ -267,7 +272,8 @@ TEST_F(AlbumTest, PageButtonsWrapBetweenOneAndSevenAndBackGoesToTheTitle) {
   for (int page : {0, 8, -5}) {
     ASSERT_NO_FATAL_FAILURE(Open(state::kDispSceneAlbum, state::kWaitSceneAlbum, page));
     EXPECT_EQ(Run().AlbumPage, 1) << page;
-    EXPECT_TRUE(Solid(form->Surfaces().BgBmp, Rect{0, 0, 8, 8}, 0x51, 0x51, 0x51)) << page;
+    EXPECT_TRUE(Solid(testing::Probe(*form).Surfaces().BgBmp, Rect{0, 0, 8, 8}, 0x51, 0x51, 0x51))
+        << page;
   }
 }
 
@@ -275,14 +281,15 @@ TEST_F(AlbumTest, PageButtonsWrapBetweenOneAndSevenAndBackGoesToTheTitle) {
 // the CG grid's place of the same row and column.
 TEST_F(AlbumTest, UnlockedEntriesLightFromThePartsSheet) {
   ASSERT_NO_FATAL_FAILURE(StartAtTitle());
-  form->Layers().ReadGraphic(kBackgroundLayer, 247);  // page 1 entry 10
-  form->Records().SetSysVar(130, 1);                  // page 1 entry 7
+  testing::Probe(*form).Layers().ReadGraphic(kBackgroundLayer, 247);  // page 1 entry 10
+  form->Records().SetSysVar(130, 1);                                  // page 1 entry 7
   ASSERT_NO_FATAL_FAILURE(Open(state::kDispCgAlbum, state::kWaitCgAlbum));
   host.CursorMain = {500, 400};
   Tick();
   const Rect cg10 = Albums::EntryRect(layout::kCgColumns, 10);
   EXPECT_TRUE(SameRect(host.MainImage, Parts(), cg10));
-  EXPECT_TRUE(SameRect(host.MainImage, form->Surfaces().CompBmp, Rect{0, 0, 480, 480}));
+  EXPECT_TRUE(
+      SameRect(host.MainImage, testing::Probe(*form).Surfaces().CompBmp, Rect{0, 0, 480, 480}));
 
   ASSERT_NO_FATAL_FAILURE(Open(state::kDispSceneAlbum, state::kWaitSceneAlbum));
   host.CursorMain = {210, 130};
@@ -290,7 +297,8 @@ TEST_F(AlbumTest, UnlockedEntriesLightFromThePartsSheet) {
   const Rect scene7 = Albums::EntryRect(layout::kSceneColumns, 7);
   EXPECT_EQ(scene7, (Rect{200, 116, 96, 72}));
   EXPECT_TRUE(SameRect(host.MainImage, scene7, Parts(), Albums::EntryRect(layout::kCgColumns, 7)));
-  EXPECT_TRUE(SameRect(host.MainImage, form->Surfaces().CompBmp, Rect{300, 0, 340, 480}));
+  EXPECT_TRUE(
+      SameRect(host.MainImage, testing::Probe(*form).Surfaces().CompBmp, Rect{300, 0, 340, 480}));
 }
 
 TEST_F(AlbumTest, SceneGridHitEdges) {
@@ -367,8 +375,8 @@ TEST_F(AlbumTest, SceneReplayEndsBackOnTheSameAlbumPageWithBgm1) {
     ASSERT_GT(TickUntil(state::kWaitSceneAlbum), 0);
     EXPECT_EQ(Run().SceneReplay, 0);
     EXPECT_EQ(Run().AlbumPage, c.page);
-    EXPECT_TRUE(Solid(form->Surfaces().BgBmp, Rect{0, 0, 8, 8}, 0x50 + c.page, 0x50 + c.page,
-                      0x50 + c.page));
+    EXPECT_TRUE(Solid(testing::Probe(*form).Surfaces().BgBmp, Rect{0, 0, 8, 8}, 0x50 + c.page,
+                      0x50 + c.page, 0x50 + c.page));
     EXPECT_EQ(form->Records().GameState.BgmNo, 1);
     EXPECT_EQ(form->Records().GameState.BgmLoop, 1);
     EXPECT_EQ(form->Records().CurScript(), 1);
@@ -481,11 +489,11 @@ TEST_F(AlbumTest, BrokenOrMissingPagePictures) {
 
 TEST_F(AlbumTest, MusicRoomPlaysTheTrackUnderThePointerLooped) {
   ASSERT_NO_FATAL_FAILURE(StartAtTitle());
-  form->Sound().PlayBGM(3, 1, 0);
+  testing::Probe(*form).Sound().PlayBGM(3, 1, 0);
   ASSERT_NO_FATAL_FAILURE(Open(state::kDispMusicAlbum, state::kWaitMusicAlbum));
   // Entering stops the music.
   EXPECT_EQ(form->Records().GameState.BgmNo, 0);
-  EXPECT_TRUE(Solid(form->Surfaces().BgBmp, Rect{0, 0, 8, 8}, 0x70, 0x70, 0x70));
+  EXPECT_TRUE(Solid(testing::Probe(*form).Surfaces().BgBmp, Rect{0, 0, 8, 8}, 0x70, 0x70, 0x70));
 
   const struct {
     Point at;
@@ -512,7 +520,8 @@ TEST_F(AlbumTest, MusicRoomPlaysTheTrackUnderThePointerLooped) {
   Tick();
   const Rect row1{280, 82, 214, 33};
   EXPECT_TRUE(SameRect(host.MainImage, Parts(), row1));
-  EXPECT_TRUE(SameRect(host.MainImage, form->Surfaces().CompBmp, Rect{0, 115, 640, 365}));
+  EXPECT_TRUE(
+      SameRect(host.MainImage, testing::Probe(*form).Surfaces().CompBmp, Rect{0, 115, 640, 365}));
   Click();
   Tick();
   EXPECT_EQ(Run().EngineState, state::kWaitMusicAlbum);

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "support/engine_probe.h"
 #include "support/menu_game.h"
 
 namespace torvane {
@@ -84,7 +85,7 @@ TEST_F(ContextMenuTest, OpeningStopsAutoAdvanceAndRefreshesChecksAndCaption) {
 TEST_F(ContextMenuTest, HidingShowsTheSceneAndShowingBringsTheWindowBackNextTick) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ToFirstPage());
-  const Surface& comp = form->Surfaces().CompBmp;
+  const Surface& comp = testing::Probe(*form).Surfaces().CompBmp;
   const auto mainStripIs = [&](const Surface& s, int sy) {
     for (int y = 0; y < 120; ++y) {
       if (std::memcmp(host.MainImage.Row(360 + y), s.Row(sy + y), 640 * 3) != 0) return false;
@@ -96,7 +97,7 @@ TEST_F(ContextMenuTest, HidingShowsTheSceneAndShowingBringsTheWindowBackNextTick
   form->MenuPicked(MenuItem::ToggleMessageWindow);
   EXPECT_EQ(form->MessageWindow().MsgWinVisible, 0);
   EXPECT_TRUE(mainStripIs(comp, 360));
-  EXPECT_EQ(form->InputState().KeyGuard, 0);  // unlike Space, no guard
+  EXPECT_EQ(testing::Probe(*form).InputState().KeyGuard, 0);  // unlike Space, no guard
   Tick();
   EXPECT_TRUE(mainStripIs(comp, 360));
   EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
@@ -105,7 +106,7 @@ TEST_F(ContextMenuTest, HidingShowsTheSceneAndShowingBringsTheWindowBackNextTick
   EXPECT_EQ(host.MenuCaption[MenuItem::ToggleMessageWindow], "メッセージウィンドウの表示");
   form->MenuPicked(MenuItem::ToggleMessageWindow);
   EXPECT_EQ(form->MessageWindow().MsgWinVisible, 1);
-  EXPECT_EQ(form->InputState().KeyGuard, 0);
+  EXPECT_EQ(testing::Probe(*form).InputState().KeyGuard, 0);
   Tick();
   EXPECT_FALSE(mainStripIs(comp, 360));
 }

@@ -7,6 +7,7 @@
 #include <climits>
 #include <ctime>
 
+#include "support/engine_probe.h"
 #include "support/menu_game.h"
 #include "support/save_files.h"
 
@@ -194,8 +195,8 @@ TEST_F(SaveLoadTest, SaveWritesTheLiveGameWithTheLoopingEffects) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   Records& rec = form->Records();
-  form->Sound().PlaySE(1, 4, 1);  // channel 1: effect 4, looped
-  form->Sound().PlaySE(2, 9, 2);  // channel 2: effect 9, once
+  testing::Probe(*form).Sound().PlaySE(1, 4, 1);  // channel 1: effect 4, looped
+  testing::Probe(*form).Sound().PlaySE(2, 9, 2);  // channel 2: effect 9, once
   host.CommentAnswers = {u"効果音"};
   form->SlotPicked(SlotList::Save, 3);
   const std::vector<uint8_t> bytes = ReadFileBytes(Slot(3));
@@ -218,8 +219,8 @@ TEST_F(SaveLoadTest, LoadRestoresLayersMusicAndShowsTheSavedPageAgain) {
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   Tick();
   const int32_t savedPos = form->Records().ScriptPos();
-  const Surface savedScene = form->Surfaces().CompBmp;
-  const Surface savedPage = form->Surfaces().MsgBmp;
+  const Surface savedScene = testing::Probe(*form).Surfaces().CompBmp;
+  const Surface savedPage = testing::Probe(*form).Surfaces().MsgBmp;
   const int32_t savedMsg = form->Records().GameState.CurMsgNo;
   host.CommentAnswers = {u"二ページ目"};
   form->SlotPicked(SlotList::Save, 4);
@@ -235,7 +236,7 @@ TEST_F(SaveLoadTest, LoadRestoresLayersMusicAndShowsTheSavedPageAgain) {
   form->SlotPicked(SlotList::Load, 4);
   EXPECT_EQ(form->RunState().EngineState, state::kRestoreGame);
   EXPECT_EQ(form->Records().ScriptPos(), savedPos - 1);
-  EXPECT_EQ(form->MessageLog().LogEntry(1), 0);
+  EXPECT_EQ(testing::Probe(*form).MessageLog().LogEntry(1), 0);
   EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
   Tick();
   EXPECT_EQ(form->RunState().EngineState, state::kDispEffect);
@@ -244,17 +245,19 @@ TEST_F(SaveLoadTest, LoadRestoresLayersMusicAndShowsTheSavedPageAgain) {
   EXPECT_EQ(form->RunState().InGame, 1);
   EXPECT_EQ(form->Records().GameState.BgNo, 100);
   EXPECT_EQ(form->Records().GameState.Chara1No, 200);
-  EXPECT_TRUE(
-      form->Surfaces().CompBmp.ByteSize() == savedScene.ByteSize() &&
-      std::memcmp(form->Surfaces().CompBmp.Data(), savedScene.Data(), savedScene.ByteSize()) == 0);
-  EXPECT_EQ(form->Surfaces().PartsBmp.Row(0)[0], 0x10);
+  EXPECT_TRUE(testing::Probe(*form).Surfaces().CompBmp.ByteSize() == savedScene.ByteSize() &&
+              std::memcmp(testing::Probe(*form).Surfaces().CompBmp.Data(), savedScene.Data(),
+                          savedScene.ByteSize()) == 0);
+  EXPECT_EQ(testing::Probe(*form).Surfaces().PartsBmp.Row(0)[0], 0x10);
   EXPECT_EQ(form->Records().GameState.BgmNo, 3);
   EXPECT_EQ(form->Records().GameState.BgmOn, 1);
 
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   EXPECT_EQ(form->Records().ScriptPos(), savedPos);
   EXPECT_EQ(form->Records().GameState.CurMsgNo, savedMsg);
-  EXPECT_EQ(std::memcmp(form->Surfaces().MsgBmp.Data(), savedPage.Data(), savedPage.ByteSize()), 0);
+  EXPECT_EQ(std::memcmp(testing::Probe(*form).Surfaces().MsgBmp.Data(), savedPage.Data(),
+                        savedPage.ByteSize()),
+            0);
   // Loading writes nothing: the list shows the slot as it was saved.
   EXPECT_EQ(ReadFileBytes(Slot(4)), savedFile);
   form->SlotListOpening(SlotList::Save);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/formats/archive_format.h"
+#include "support/engine_probe.h"
 #include "support/menu_game.h"
 
 namespace torvane {
@@ -26,8 +27,8 @@ class TitleMenuTest : public testing::MenuGame {
   void StartAtTitle() {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(ToTitle());
-    form->Surfaces().CompBmp = PatternPicture(640, 480, 3);
-    form->Surfaces().PartsBmp = PatternPicture(640, 480, 4);
+    testing::Probe(*form).Surfaces().CompBmp = PatternPicture(640, 480, 3);
+    testing::Probe(*form).Surfaces().PartsBmp = PatternPicture(640, 480, 4);
     // Pictures changed behind the title's back: it draws itself whole again.
     form->TitleMenu().InvalidateTitle();
   }
@@ -35,16 +36,16 @@ class TitleMenuTest : public testing::MenuGame {
 
 TEST_F(TitleMenuTest, TitleScreenFadesInWithItsPicturesAndMusic) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  form->MessageLog().SetMsgLog(5);
+  testing::Probe(*form).MessageLog().SetMsgLog(5);
   ASSERT_GT(TickUntil(state::kDispTitleMenu), 0);
   Tick();
   EXPECT_EQ(form->RunState().EngineState, state::kDispEffect);
   EXPECT_EQ(form->RunState().NextState, state::kWaitTitleMenu);
   EXPECT_EQ(form->Transition().FxDuration, 500);
-  EXPECT_EQ(form->MessageLog().LogEntry(1), 0);
+  EXPECT_EQ(testing::Probe(*form).MessageLog().LogEntry(1), 0);
   // Graphic 21 on the background, the light sheet 22 as parts.
-  EXPECT_EQ(form->Surfaces().CompBmp.Row(100)[100 * 3], 0x40);
-  EXPECT_EQ(form->Surfaces().PartsBmp.Row(0)[0], 0xE0);
+  EXPECT_EQ(testing::Probe(*form).Surfaces().CompBmp.Row(100)[100 * 3], 0x40);
+  EXPECT_EQ(testing::Probe(*form).Surfaces().PartsBmp.Row(0)[0], 0xE0);
   EXPECT_EQ(form->Records().GameState.BgmNo, 1);
   EXPECT_EQ(form->Records().GameState.BgmLoop, 1);
   EXPECT_EQ(form->Records().GameState.BgmOn, 1);
@@ -70,12 +71,13 @@ TEST_F(TitleMenuTest, ButtonUnderThePointerIsHighlightedFromThePartsSheet) {
     EXPECT_EQ(TitleMenu::FindTitleButton(c.at), c.button);
     for (int b = 1; b <= 6; ++b) {
       const Rect r = layout::kTitleButtons[b - 1];
-      const Surface& expected =
-          b == c.button ? form->Surfaces().PartsBmp : form->Surfaces().CompBmp;
+      const Surface& expected = b == c.button ? testing::Probe(*form).Surfaces().PartsBmp
+                                              : testing::Probe(*form).Surfaces().CompBmp;
       EXPECT_TRUE(SameRect(host.MainImage, expected, r)) << "button " << b;
     }
     // Nothing outside the buttons is touched.
-    EXPECT_TRUE(SameRect(host.MainImage, form->Surfaces().CompBmp, Rect{0, 0, 484, 480}));
+    EXPECT_TRUE(
+        SameRect(host.MainImage, testing::Probe(*form).Surfaces().CompBmp, Rect{0, 0, 484, 480}));
     EXPECT_EQ(form->RunState().EngineState, state::kWaitTitleMenu);
   }
 }
@@ -106,7 +108,8 @@ TEST_F(TitleMenuTest, OnlyTheButtonsThatChangeAreSent) {
     host.CursorMain = step.at;
     Tick();
     EXPECT_EQ(host.Draws, step.sent);
-    EXPECT_TRUE(SameRect(host.MainImage, form->Surfaces().ScreenBmp, layout::kScreen));
+    EXPECT_TRUE(
+        SameRect(host.MainImage, testing::Probe(*form).Surfaces().ScreenBmp, layout::kScreen));
   }
   // A lost picture is drawn whole at the next tick.
   form->FormPaint();
@@ -129,7 +132,7 @@ TEST_F(TitleMenuTest, ClickOrReturnOffTheButtonsDoesNothing) {
   EXPECT_EQ(host.CloseRequests, 0);
   EXPECT_EQ(form->RunState().SkipActive, 0);
   EXPECT_EQ(form->Records().GameState.FrontEndFlag, 1);
-  EXPECT_EQ(form->InputState().ReturnKey, 0);
+  EXPECT_EQ(testing::Probe(*form).InputState().ReturnKey, 0);
 }
 
 TEST_F(TitleMenuTest, NewGameHandsOverSilentlyWithTheGamePartsSheet) {
@@ -141,7 +144,7 @@ TEST_F(TitleMenuTest, NewGameHandsOverSilentlyWithTheGamePartsSheet) {
   Tick();
   EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
   EXPECT_EQ(form->RunState().InGame, 1);
-  EXPECT_EQ(form->Surfaces().PartsBmp.Row(0)[0], 0x10);  // graphic 10
+  EXPECT_EQ(testing::Probe(*form).Surfaces().PartsBmp.Row(0)[0], 0x10);  // graphic 10
   EXPECT_TRUE(host.MenuEnabled[MenuItem::Save]);
   EXPECT_TRUE(host.MenuEnabled[MenuItem::Load]);
   EXPECT_FALSE(host.FloatVisible);
@@ -208,7 +211,7 @@ TEST_F(TitleMenuTest, ReturnToTitleAsksOnTheMainWindowAndCancelChangesNothing) {
   form->MenuPicked(MenuItem::ReturnToTitle);
   ASSERT_EQ(host.Queries.size(), 1u);
   EXPECT_EQ(host.Queries[0], "タイトルに戻りますか？");
-  EXPECT_TRUE(form->QueryForm().CentreOnMainWindow);
+  EXPECT_TRUE(testing::Probe(*form).QueryForm().CentreOnMainWindow);
   EXPECT_EQ(std::memcmp(&before, &form->Records().GameState, sizeof before), 0);
   EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
   EXPECT_EQ(host.AttachedMenu, PopupMenu::Game);
@@ -260,7 +263,7 @@ TEST_F(TitleMenuTest, ReturnToTitleWithoutAScript1ShowsTheErrorFallsSilentAndSto
     ASSERT_EQ(host.Errors.size(), 1u);
     EXPECT_EQ(host.Errors[0], c.error);
     EXPECT_EQ(form->Records().GameState.BgmOn, 0);
-    EXPECT_FALSE(form->Sound().BgmStream().IsPlaying());
+    EXPECT_FALSE(testing::Probe(*form).Sound().BgmStream().IsPlaying());
     EXPECT_EQ(form->RunState().EngineState, state::kHalt);
     // The game does not go on behind the box.
     const int16_t pos = form->Records().ScriptPos();

@@ -9,6 +9,7 @@
 #include "core/form_rgn.h"
 #include "core/layout.h"
 #include "graphics/surface.h"
+#include "support/engine_probe.h"
 #include "support/menu_game.h"
 
 namespace torvane {
@@ -102,7 +103,7 @@ TEST(FormRgn, AFailedBuildKeepsThePreviousRegion) {
 
 class FloatWindowTest : public testing::MenuGame {
  protected:
-  FloatWindow& Float() { return form->FloatWindow(); }
+  FloatWindow& Float() { return testing::Probe(*form).FloatWindow(); }
   SystemStateRecord& Settings() { return form->Records().SystemState; }
 };
 
@@ -142,7 +143,7 @@ TEST_F(FloatWindowTest, N14MovesTheMessageWindowOutAndBack) {
   ASSERT_NO_FATAL_FAILURE(Start());
   form->CreateForm2();
   ASSERT_NO_FATAL_FAILURE(ToFirstPage());
-  Surfaces& s = form->Surfaces();
+  Surfaces& s = testing::Probe(*form).Surfaces();
   const auto sameAs = [](const Surface& image, int top, const Surface& src) {
     for (int y = 0; y < src.Height(); ++y) {
       if (std::memcmp(image.Row(top + y), src.Row(y), static_cast<size_t>(src.Width()) * 3)) {
@@ -189,11 +190,11 @@ TEST_F(FloatWindowTest, MarginsDragAndTheMiddleClicksWithoutEndingSkip) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.x);
     host.SystemMoves.clear();
-    form->InputState().ClickPending = 0;
+    testing::Probe(*form).InputState().ClickPending = 0;
     form->RunState().SkipActive = 1;
     Float().Form2.FormMouseDown(c.left, c.x, 60);
     EXPECT_EQ(host.SystemMoves.size(), c.moves ? 1u : 0u);
-    EXPECT_EQ(form->InputState().ClickPending, c.clicks ? 1 : 0);
+    EXPECT_EQ(testing::Probe(*form).InputState().ClickPending, c.clicks ? 1 : 0);
     EXPECT_EQ(form->RunState().SkipActive, 1);
   }
   // The main window's click does end skipping.
@@ -214,7 +215,7 @@ TEST_F(FloatWindowTest, ClickOnTheFloatingWindowAdvancesThePage) {
 
 TEST_F(FloatWindowTest, Timer1PollsTheKeysOnlyWhileTheWindowIsShown) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  InputState& in = form->InputState();
+  InputState& in = testing::Probe(*form).InputState();
   host.HeldKeys = {HostKey::Ctrl, HostKey::Space, HostKey::Up};
   in.ReturnKey = in.DownKey = 1;
 

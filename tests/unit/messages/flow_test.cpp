@@ -10,6 +10,7 @@
 #include "form/form1.h"
 #include "project.h"
 #include "support/engine_fixture.h"
+#include "support/engine_probe.h"
 #include "support/grp_fixture.h"
 #include "support/kit_fixture.h"
 #include "support/temp_dir.h"
@@ -56,9 +57,9 @@ class MessageGame : public testing::EngineTest {
     ASSERT_NO_FATAL_FAILURE(EngineTest::Launch());
     ASSERT_TRUE(host.SoundTimer);
     // Backgrounds whose every byte differs, so misplaced copies show.
-    form->Surfaces().MsgBaseBmp = PatternPicture(640, 120, 3);
-    form->Surfaces().MsgWinBmp = PatternPicture(640, 120, 4);
-    form->Surfaces().CompBmp = PatternPicture(640, 480, 5);
+    testing::Probe(*form).Surfaces().MsgBaseBmp = PatternPicture(640, 120, 3);
+    testing::Probe(*form).Surfaces().MsgWinBmp = PatternPicture(640, 120, 4);
+    testing::Probe(*form).Surfaces().CompBmp = PatternPicture(640, 480, 5);
   }
   void Start(const std::string& script, const std::string& messages = "") {
     ASSERT_NO_FATAL_FAILURE(Build(script, messages));
@@ -93,24 +94,24 @@ TEST_F(MessageGame, PageIsDrawnAtItsLinePositionsOnBothWindows) {
   EXPECT_EQ(
       std::vector<int>(form->MessageWindow().MsgLineLen + 1, form->MessageWindow().MsgLineLen + 5),
       (std::vector<int>{6, 7, 1, 5}));
-  EXPECT_TRUE(
-      SameBytes(form->Surfaces().MsgBmp, Expected(form->Surfaces().MsgBaseBmp, lines, kTextWhite)));
-  EXPECT_TRUE(SameBytes(form->Surfaces().FloatMsgBmp,
-                        Expected(form->Surfaces().MsgWinBmp, lines, kTextWhite)));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().MsgBmp,
+                        Expected(testing::Probe(*form).Surfaces().MsgBaseBmp, lines, kTextWhite)));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().FloatMsgBmp,
+                        Expected(testing::Probe(*form).Surfaces().MsgWinBmp, lines, kTextWhite)));
   EXPECT_TRUE(form->Records().CheckKidoku(1));
   // Line 3's square fills its cell at (32, 60).
   Surface black(640, 120, PixelFormat::Bgr24);
-  form->Surfaces().MsgBaseBmp = black;
+  testing::Probe(*form).Surfaces().MsgBaseBmp = black;
   form->MessageWindow().CreateMessage(1);
-  EXPECT_EQ(form->Surfaces().MsgBmp.Row(60 + 12)[(32 + 12) * 3], 254);
-  EXPECT_EQ(form->Surfaces().MsgBmp.Row(60 - 1)[(32 + 12) * 3], 0);
+  EXPECT_EQ(testing::Probe(*form).Surfaces().MsgBmp.Row(60 + 12)[(32 + 12) * 3], 254);
+  EXPECT_EQ(testing::Probe(*form).Surfaces().MsgBmp.Row(60 - 1)[(32 + 12) * 3], 0);
 
   // Shown again from the log: silver, read flag kept.
-  form->MessageLog().LogView = 1;
-  form->Surfaces().MsgBaseBmp = PatternPicture(640, 120, 9);
+  testing::Probe(*form).MessageLog().LogView = 1;
+  testing::Probe(*form).Surfaces().MsgBaseBmp = PatternPicture(640, 120, 9);
   form->MessageWindow().CreateMessage(1);
-  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp,
-                        Expected(form->Surfaces().MsgBaseBmp, lines, kTextSilver)));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().MsgBmp,
+                        Expected(testing::Probe(*form).Surfaces().MsgBaseBmp, lines, kTextSilver)));
   EXPECT_TRUE(form->Records().CheckKidoku(1));
 }
 
@@ -127,20 +128,23 @@ TEST_F(MessageGame, LinesAreCutAt27UnitsAndEmptyLinesStillCount) {
       std::vector<int>(form->MessageWindow().MsgLineLen + 1, form->MessageWindow().MsgLineLen + 5),
       (std::vector<int>{27, 0, 4, 0}));
   // What CP932 lacks is drawn as "?".
-  EXPECT_TRUE(SameBytes(
-      form->Surfaces().MsgBmp,
-      Expected(form->Surfaces().MsgBaseBmp, {longLine.substr(0, 27), u"", u"x??"}, kTextWhite)));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().MsgBmp,
+                        Expected(testing::Probe(*form).Surfaces().MsgBaseBmp,
+                                 {longLine.substr(0, 27), u"", u"x??"}, kTextWhite)));
 
   form->MessageWindow().CreateMessage(2);  // a page of no lines
   EXPECT_EQ(form->MessageWindow().MsgLineCount, 0);
-  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, form->Surfaces().MsgBaseBmp));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().MsgBmp,
+                        testing::Probe(*form).Surfaces().MsgBaseBmp));
 
   form->MessageWindow().CreateMessage(3);
   std::memset(form->Records().SystemState.KidokuBits, 0,
               sizeof form->Records().SystemState.KidokuBits);
   form->MessageWindow().CreateMessage(0);  // no text; the line lengths of page 3 stay
-  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, form->Surfaces().MsgBaseBmp));
-  EXPECT_TRUE(SameBytes(form->Surfaces().FloatMsgBmp, form->Surfaces().MsgWinBmp));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().MsgBmp,
+                        testing::Probe(*form).Surfaces().MsgBaseBmp));
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().FloatMsgBmp,
+                        testing::Probe(*form).Surfaces().MsgWinBmp));
   EXPECT_EQ(form->MessageWindow().MsgLineCount, 1);
   EXPECT_EQ(form->MessageWindow().MsgLineLen[1], 1);
   EXPECT_EQ(form->Records().SystemState.KidokuBits[0], 1);
@@ -186,9 +190,9 @@ TEST_F(MessageGame, BadIndexDataStopsWithAnErrorNamingTheMessage) {
 TEST_F(MessageGame, TypewriterRevealsOneCellPerTickLineByLine) {
   ASSERT_NO_FATAL_FAILURE(Start("msg 1\nhalt\n", "@1\nあいう\n\\\nえ\n"));
   ASSERT_EQ(TickUntil(state::kDispMessage), 2);  // InitGame, then the instruction
-  const Surface& msg = form->Surfaces().MsgBmp;
+  const Surface& msg = testing::Probe(*form).Surfaces().MsgBmp;
   // A parts sheet whose every frame has ink, so a marker drawn too early shows.
-  form->Surfaces().PartsBmp = PatternPicture(640, 480, 9);
+  testing::Probe(*form).Surfaces().PartsBmp = PatternPicture(640, 480, 9);
   const auto markerShown = [&] {
     return !SameRect(host.MainImage, 584, 445, msg, 584, 85, 24, 24);
   };
@@ -199,12 +203,12 @@ TEST_F(MessageGame, TypewriterRevealsOneCellPerTickLineByLine) {
     Tick();
     for (size_t m = 0; m < std::size(order); ++m) {
       const int x = 32 + 24 * (order[m].col - 1), y = 25 * order[m].line - 15;
-      const Surface& want = m <= k ? msg : form->Surfaces().MsgBaseBmp;
+      const Surface& want = m <= k ? msg : testing::Probe(*form).Surfaces().MsgBaseBmp;
       EXPECT_TRUE(SameRect(host.MainImage, x, y + 360, want, x, y, 24, 24))
           << "tick " << k << " cell " << m;
     }
-    EXPECT_TRUE(SameRect(form->Surfaces().FloatScreenBmp, 32, 10, form->Surfaces().FloatMsgBmp, 32,
-                         10, 24, 24));
+    EXPECT_TRUE(SameRect(testing::Probe(*form).Surfaces().FloatScreenBmp, 32, 10,
+                         testing::Probe(*form).Surfaces().FloatMsgBmp, 32, 10, 24, 24));
     EXPECT_EQ(form->RunState().EngineState,
               k + 1 < std::size(order) ? state::kDispMessage : state::kWaitMessage);
     EXPECT_EQ(host.AttachedMenu, PopupMenu::None);  // no menu during the reveal
@@ -226,7 +230,7 @@ TEST_F(MessageGame, ClickCompletesThePageWithoutAdvancing) {
   Click();
   Tick();
   EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
-  EXPECT_TRUE(SameBytes(MainStrip(), form->Surfaces().MsgBmp));
+  EXPECT_TRUE(SameBytes(MainStrip(), testing::Probe(*form).Surfaces().MsgBmp));
   Tick(30);
   EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
   EXPECT_EQ(form->Records().GameVar(5), 0);
@@ -295,7 +299,7 @@ TEST_F(MessageGame, HiddenWindowIgnoresInputUntilSpace) {
   Tick(12);
   Press(HostKey::Space);
   EXPECT_EQ(form->MessageWindow().MsgWinVisible, 0);
-  EXPECT_TRUE(SameBytes(host.MainImage, form->Surfaces().CompBmp));
+  EXPECT_TRUE(SameBytes(host.MainImage, testing::Probe(*form).Surfaces().CompBmp));
   form->Records().SystemState.AutoWaitSec = 1;
   form->MenuPicked(MenuItem::AutoAdvance);
   Tick(12);
@@ -308,14 +312,14 @@ TEST_F(MessageGame, HiddenWindowIgnoresInputUntilSpace) {
   form->RunState().AutoTimer = 5000;
   Tick(3);
   EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
-  EXPECT_TRUE(SameBytes(host.MainImage, form->Surfaces().CompBmp));
+  EXPECT_TRUE(SameBytes(host.MainImage, testing::Probe(*form).Surfaces().CompBmp));
   // Space shows it again; the next tick draws it, and a due auto-advance fires.
   Press(HostKey::Space);
   EXPECT_EQ(form->MessageWindow().MsgWinVisible, 1);
   form->RunState().AutoMode = 1;
   Tick();
-  EXPECT_TRUE(
-      SameRect(form->Surfaces().ScreenBmp, 0, 360, form->Surfaces().MsgBmp, 0, 0, 640, 120));
+  EXPECT_TRUE(SameRect(testing::Probe(*form).Surfaces().ScreenBmp, 0, 360,
+                       testing::Probe(*form).Surfaces().MsgBmp, 0, 0, 640, 120));
   EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
 }
 
@@ -344,12 +348,12 @@ TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
   form->Records().SystemState.AutoWaitSec = 1;
   form->MenuPicked(MenuItem::AutoAdvance);
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
-  ASSERT_TRUE(form->Sound().VoiceBuffer().IsPlaying());
+  ASSERT_TRUE(testing::Probe(*form).Sound().VoiceBuffer().IsPlaying());
   const uint32_t waiting = host.Now;
   while (host.Now - waiting < 3000) Tick(10);
   EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
   host.PullAudio(44100);
-  ASSERT_FALSE(form->Sound().VoiceBuffer().IsPlaying());
+  ASSERT_FALSE(testing::Probe(*form).Sound().VoiceBuffer().IsPlaying());
   const uint32_t silent = host.Now;
   ASSERT_GT(TickUntil(state::kTaskScript, 2000), 0);
   EXPECT_GE(host.Now - silent, 900u);
@@ -359,11 +363,11 @@ TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
 TEST_F(MessageGame, WaitMarkerCyclesFromThePartsSheetWithItsTransparentColour) {
   ASSERT_NO_FATAL_FAILURE(Start("msg 1\nhalt\n", "@1\nまつ\n"));
   // Four frames: a colour per frame with a transparent bottom row colour.
-  form->Surfaces().PartsBmp.Fill(0);
+  testing::Probe(*form).Surfaces().PartsBmp.Fill(0);
   for (int k = 0; k < 4; ++k) {
     for (int y = 0; y < 24; ++y) {
       for (int x = 0; x < 24; ++x) {
-        uint8_t* p = form->Surfaces().PartsBmp.Row(y) + (24 * k + x) * 3;
+        uint8_t* p = testing::Probe(*form).Surfaces().PartsBmp.Row(y) + (24 * k + x) * 3;
         const bool clear = y == 23 || x < 12;
         p[0] = clear ? 9 : static_cast<uint8_t>(50 * k + 10);
         p[1] = clear ? 9 : 1;
@@ -377,15 +381,17 @@ TEST_F(MessageGame, WaitMarkerCyclesFromThePartsSheetWithItsTransparentColour) {
     const int k = form->RunState().AnimTick % 4;
     const uint8_t* solid = host.MainImage.Row(445 + 5) + (584 + 20) * 3;
     EXPECT_EQ(solid[0], 50 * k + 10);
-    EXPECT_TRUE(SameRect(host.MainImage, 584, 445, form->Surfaces().MsgBmp, 584, 85, 12, 24));
+    EXPECT_TRUE(SameRect(host.MainImage, 584, 445, testing::Probe(*form).Surfaces().MsgBmp, 584, 85,
+                         12, 24));
     Tick(10);  // one beat of the sound timer
   }
   // Not in log view.
   host.PendingEvents.push_back([this] { form->FormMouseWheelUp(); });
   Tick();
-  EXPECT_EQ(form->MessageLog().LogView, 1);
+  EXPECT_EQ(testing::Probe(*form).MessageLog().LogView, 1);
   Tick();
-  EXPECT_TRUE(SameRect(host.MainImage, 584, 445, form->Surfaces().MsgBmp, 584, 85, 24, 24));
+  EXPECT_TRUE(
+      SameRect(host.MainImage, 584, 445, testing::Probe(*form).Surfaces().MsgBmp, 584, 85, 24, 24));
 }
 
 // A waiting page sends the window system nothing while nothing changes, and
@@ -396,7 +402,7 @@ TEST_F(MessageGame, AWaitingPageSendsOnlyWhatChanged) {
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   host.SoundTimer = false;  // the test moves the marker's count itself
   Tick();
-  Surfaces& s = form->Surfaces();
+  Surfaces& s = testing::Probe(*form).Surfaces();
   const auto square = [](HostWindow w, int top) {
     return testing::TestHost::DrawCall{
         w, Rect{layout::kWaitMarker.X, layout::kWaitMarker.Y + top, 24, 24}};
@@ -462,7 +468,8 @@ TEST_F(MessageGame, ChoiceRowsHitTestAtTheirEdgesAndFollowTheMouse) {
     Tick();
     for (int k = 1; k <= 4; ++k) {
       const int top = 25 * k - 15;
-      const Surface& want = k == c.row ? form->Surfaces().SelectHiBmp : form->Surfaces().MsgBmp;
+      const Surface& want = k == c.row ? testing::Probe(*form).Surfaces().SelectHiBmp
+                                       : testing::Probe(*form).Surfaces().MsgBmp;
       EXPECT_TRUE(SameRect(host.MainImage, 0, top + 360, want, 0, top, 640, 24))
           << c.x << "," << c.y << " row " << k;
     }
@@ -489,16 +496,19 @@ TEST_F(MessageGame, RowsBeyondTheChoicesNeverLightAndSkipEndsAtAChoice) {
   ASSERT_GT(TickUntil(state::kWaitSelect), 0);
   Tick();
   EXPECT_EQ(form->RunState().SkipActive, 0);
-  EXPECT_TRUE(SameBytes(form->Surfaces().SelectHiBmp,
-                        Expected(form->Surfaces().MsgBaseBmp, {u"はい", u"いいえ"}, kTextLime)));
-  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp,
-                        Expected(form->Surfaces().MsgBaseBmp, {u"はい", u"いいえ"}, kTextGray)));
+  EXPECT_TRUE(SameBytes(
+      testing::Probe(*form).Surfaces().SelectHiBmp,
+      Expected(testing::Probe(*form).Surfaces().MsgBaseBmp, {u"はい", u"いいえ"}, kTextLime)));
+  EXPECT_TRUE(SameBytes(
+      testing::Probe(*form).Surfaces().MsgBmp,
+      Expected(testing::Probe(*form).Surfaces().MsgBaseBmp, {u"はい", u"いいえ"}, kTextGray)));
   EXPECT_FALSE(form->Records().CheckKidoku(1));  // choices are never marked read
   host.CursorMain = {100, 425};                  // row 3
   Click();
   Tick();
   EXPECT_EQ(form->RunState().EngineState, state::kWaitSelect);
-  EXPECT_TRUE(SameRect(host.MainImage, 0, 420, form->Surfaces().MsgBmp, 0, 60, 640, 24));
+  EXPECT_TRUE(
+      SameRect(host.MainImage, 0, 420, testing::Probe(*form).Surfaces().MsgBmp, 0, 60, 640, 24));
   host.CursorMain = {100, 400};
   Tick(10);  // Return is held back for ten ticks after the list came up
   Press(HostKey::Return);
@@ -514,9 +524,12 @@ TEST_F(MessageGame, FloatingChoicesFollowOnlyTheFloatingCursor) {
   host.CursorMain = {100, 380};  // row 1 of the main window: not looked at
   host.CursorFloat = {100, 40};  // row 2 of the floating window
   Tick();
-  EXPECT_TRUE(SameBytes(host.MainImage, form->Surfaces().CompBmp));  // the bare scene
-  EXPECT_TRUE(SameRect(host.FloatImage, 0, 35, form->Surfaces().FloatSelectHiBmp, 0, 35, 640, 24));
-  EXPECT_TRUE(SameRect(host.FloatImage, 0, 10, form->Surfaces().FloatMsgBmp, 0, 10, 640, 24));
+  EXPECT_TRUE(
+      SameBytes(host.MainImage, testing::Probe(*form).Surfaces().CompBmp));  // the bare scene
+  EXPECT_TRUE(SameRect(host.FloatImage, 0, 35, testing::Probe(*form).Surfaces().FloatSelectHiBmp, 0,
+                       35, 640, 24));
+  EXPECT_TRUE(SameRect(host.FloatImage, 0, 10, testing::Probe(*form).Surfaces().FloatMsgBmp, 0, 10,
+                       640, 24));
   Click();
   Tick();
   EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
@@ -536,7 +549,7 @@ TEST_F(MessageGame, LogReachesSixteenPagesAndStopsAtBothEnds) {
   for (int i = 0; i < 200 && form->Records().GameState.CurMsgNo != 25; ++i) Tick();
   host.HeldKeys.erase(HostKey::Ctrl);
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
-  const Surface current = form->Surfaces().MsgBmp;
+  const Surface current = testing::Probe(*form).Surfaces().MsgBmp;
 
   const auto wheel = [this](bool up, int times) {
     for (int i = 0; i < times; ++i) {
@@ -546,22 +559,24 @@ TEST_F(MessageGame, LogReachesSixteenPagesAndStopsAtBothEnds) {
     }
   };
   wheel(true, 20);
-  EXPECT_EQ(form->MessageLog().LogCursor, 16);
-  EXPECT_EQ(form->MessageLog().LogView, 1);
-  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp,
-                        Expected(form->Surfaces().MsgBaseBmp, {u"ページ10"}, kTextSilver)));
+  EXPECT_EQ(testing::Probe(*form).MessageLog().LogCursor, 16);
+  EXPECT_EQ(testing::Probe(*form).MessageLog().LogView, 1);
+  EXPECT_TRUE(
+      SameBytes(testing::Probe(*form).Surfaces().MsgBmp,
+                Expected(testing::Probe(*form).Surfaces().MsgBaseBmp, {u"ページ10"}, kTextSilver)));
   wheel(false, 20);
-  EXPECT_EQ(form->MessageLog().LogCursor, 1);
-  EXPECT_EQ(form->MessageLog().LogView, 1);  // the current page, in silver
-  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp,
-                        Expected(form->Surfaces().MsgBaseBmp, {u"ページ25"}, kTextSilver)));
+  EXPECT_EQ(testing::Probe(*form).MessageLog().LogCursor, 1);
+  EXPECT_EQ(testing::Probe(*form).MessageLog().LogView, 1);  // the current page, in silver
+  EXPECT_TRUE(
+      SameBytes(testing::Probe(*form).Surfaces().MsgBmp,
+                Expected(testing::Probe(*form).Surfaces().MsgBaseBmp, {u"ページ25"}, kTextSilver)));
   EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
 
   // A click leaves log view without advancing; the next one advances.
   Click();
   Tick();
-  EXPECT_EQ(form->MessageLog().LogView, 0);
-  EXPECT_TRUE(SameBytes(form->Surfaces().MsgBmp, current));
+  EXPECT_EQ(testing::Probe(*form).MessageLog().LogView, 0);
+  EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().MsgBmp, current));
   EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
   Click();
   Tick();
@@ -575,7 +590,8 @@ TEST_F(MessageGame, LogWithFewPagesStopsAtTheOldestAndClearEmptiesIt) {
   for (int i = 0; i < 50 && form->Records().GameState.CurMsgNo != 2; ++i) Tick();
   host.HeldKeys.erase(HostKey::Ctrl);
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
-  EXPECT_EQ(std::vector<int>(form->MessageLog().MsgLog + 1, form->MessageLog().MsgLog + 4),
+  EXPECT_EQ(std::vector<int>(testing::Probe(*form).MessageLog().MsgLog + 1,
+                             testing::Probe(*form).MessageLog().MsgLog + 4),
             (std::vector<int>{2, 1, 0}));
   for (int i = 0; i < 5; ++i) {
     host.HeldKeys.insert(HostKey::Up);
@@ -583,7 +599,7 @@ TEST_F(MessageGame, LogWithFewPagesStopsAtTheOldestAndClearEmptiesIt) {
     host.HeldKeys.erase(HostKey::Up);
     Tick(10);  // the key is held back for ten ticks after each move
   }
-  EXPECT_EQ(form->MessageLog().LogCursor, 2);
+  EXPECT_EQ(testing::Probe(*form).MessageLog().LogCursor, 2);
   EXPECT_EQ(form->Records().GameState.CurMsgNo, 2);
   Press(HostKey::Return);
   Tick(10);
@@ -592,8 +608,9 @@ TEST_F(MessageGame, LogWithFewPagesStopsAtTheOldestAndClearEmptiesIt) {
   host.CursorMain = {100, 380};
   Click();
   ASSERT_GT(TickUntil(state::kHalt), 0);
-  EXPECT_EQ(form->MessageLog().LogCursor, 0);
-  EXPECT_EQ(std::vector<int>(form->MessageLog().MsgLog + 1, form->MessageLog().MsgLog + 3),
+  EXPECT_EQ(testing::Probe(*form).MessageLog().LogCursor, 0);
+  EXPECT_EQ(std::vector<int>(testing::Probe(*form).MessageLog().MsgLog + 1,
+                             testing::Probe(*form).MessageLog().MsgLog + 3),
             (std::vector<int>{0, 0}));
 }
 

@@ -11,6 +11,7 @@
 #include "form/form1.h"
 #include "support/case_name.h"
 #include "support/engine_fixture.h"
+#include "support/engine_probe.h"
 #include "support/grp_fixture.h"
 #include "support/script_fixture.h"
 #include "support/temp_dir.h"
@@ -586,8 +587,8 @@ TEST_F(InterpreterTest, ScreenUpdateModes) {
     f.RunState().NextState = 77;
     // The scene is composed from the layers; the floating window shows the
     // message window image.
-    f.Surfaces().BgBmp.Fill(0x5A);
-    f.Surfaces().MsgWinBmp.Fill(0x33);
+    testing::Probe(f).Surfaces().BgBmp.Fill(0x5A);
+    testing::Probe(f).Surfaces().MsgWinBmp.Fill(0x33);
     h.Now = 4321;
     f.ScriptRunner().TaskScript();
     SCOPED_TRACE(::testing::Message() << "A " << c.a << " B " << c.b);
@@ -599,10 +600,10 @@ TEST_F(InterpreterTest, ScreenUpdateModes) {
       EXPECT_EQ(f.Transition().FxStartTick, 4321u);
       EXPECT_EQ(f.Transition().FxFrame, 0);
     }
-    EXPECT_EQ(f.Surfaces().CompBmp.Row(240)[300], 0x5A);  // composed in every mode
+    EXPECT_EQ(testing::Probe(f).Surfaces().CompBmp.Row(240)[300], 0x5A);  // composed in every mode
     EXPECT_EQ(h.MainImage.Row(240)[300] == 0x5A, c.cut);
-    EXPECT_EQ(f.Surfaces().ScreenBmp.Row(240)[300] == 0x5A, c.cut);
-    EXPECT_EQ(h.FloatImage.Row(60)[30], f.Surfaces().FloatMsgBmp.Row(60)[30]);
+    EXPECT_EQ(testing::Probe(f).Surfaces().ScreenBmp.Row(240)[300] == 0x5A, c.cut);
+    EXPECT_EQ(h.FloatImage.Row(60)[30], testing::Probe(f).Surfaces().FloatMsgBmp.Row(60)[30]);
     EXPECT_EQ(h.FloatImage.Row(60)[30], 0x33);
   }
 }
@@ -616,22 +617,22 @@ TEST_F(InterpreterTest, MessageAndChoiceSetTheirState) {
       WriteScriptGame(d.path(), {{1, {Instr(code, 0, 0, 0, msg), Halt()}}});
       f.FormCreate();
       f.RunState().EngineState = state::kTaskScript;
-      f.MessageLog().LogCursor = 9;
-      f.MessageLog().LogView = 1;
+      testing::Probe(f).MessageLog().LogCursor = 9;
+      testing::Probe(f).MessageLog().LogView = 1;
       f.MessageWindow().RevealCol = 5;
       f.MessageWindow().RevealLine = 2;
-      f.InputState().ClickPending = 1;
+      testing::Probe(f).InputState().ClickPending = 1;
       f.ScriptRunner().TaskScript();
       SCOPED_TRACE(::testing::Message() << std::hex << code << std::dec << " " << msg);
       EXPECT_EQ(f.RunState().EngineState,
                 code == op::kMessage ? state::kDispMessage : state::kDispSelect);
       EXPECT_EQ(f.Records().GameState.CurMsgNo, msg);
-      EXPECT_EQ(f.MessageLog().LogCursor, 1);
-      EXPECT_EQ(f.MessageLog().LogView, 0);
+      EXPECT_EQ(testing::Probe(f).MessageLog().LogCursor, 1);
+      EXPECT_EQ(testing::Probe(f).MessageLog().LogView, 0);
       EXPECT_EQ(f.MessageWindow().MsgWinVisible, 1);
       EXPECT_EQ(f.MessageWindow().RevealCol, 0);
       EXPECT_EQ(f.MessageWindow().RevealLine, 0);
-      EXPECT_EQ(f.InputState().ClickPending, 0);
+      EXPECT_EQ(testing::Probe(f).InputState().ClickPending, 0);
       EXPECT_EQ(f.Records().ScriptPos(), 0);
     }
   }
@@ -701,7 +702,7 @@ TEST_F(InterpreterTest, TitleMenuClearsTheGameButNotTheSystem) {
   form->Records().SystemState.KidokuBits[7] = 0x10;
   form->Records().GameState.CallDepth = 4;
   form->RunState().InGame = 1;
-  form->MessageLog().LogCursor = 6;
+  testing::Probe(*form).MessageLog().LogCursor = 6;
   host.FloatVisible = true;
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(form->RunState().EngineState, state::kDispTitleMenu);
@@ -712,7 +713,7 @@ TEST_F(InterpreterTest, TitleMenuClearsTheGameButNotTheSystem) {
   EXPECT_EQ(form->Records().SystemState.KidokuBits[7], 0x10);
   EXPECT_EQ(form->Records().GameState.CallDepth, 1);
   EXPECT_EQ(form->RunState().InGame, 0);
-  EXPECT_EQ(form->MessageLog().LogCursor, 1);
+  EXPECT_EQ(testing::Probe(*form).MessageLog().LogCursor, 1);
   EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
   EXPECT_FALSE(host.FloatVisible);
 }
@@ -747,7 +748,7 @@ TEST_P(ReplayEndTest, ReturnsToTheSceneAlbum) {
   form->RunState().SceneReplay = 1;
   form->RunState().ReplayReturnPos = 42;
   form->Records().GameState.CallDepth = 3;
-  form->Surfaces().MsgWinBmp.Fill(0x21);
+  testing::Probe(*form).Surfaces().MsgWinBmp.Fill(0x21);
   host.FloatVisible = true;
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(form->Records().GameVar(1), 1);

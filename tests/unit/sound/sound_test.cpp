@@ -12,6 +12,7 @@
 #include "form/form1.h"
 #include "project.h"
 #include "support/engine_fixture.h"
+#include "support/engine_probe.h"
 #include "support/kit_fixture.h"
 
 namespace torvane {
@@ -60,7 +61,7 @@ class SoundGame : public testing::EngineTest {
   void Put(const std::string& name, const std::vector<int16_t>& stereo) {
     WriteFileBytes(game / name, WaveFile16(stereo, 2, 44100));
   }
-  Sound& S() { return form->Sound(); }
+  Sound& S() { return testing::Probe(*form).Sound(); }
   std::vector<int16_t> Pull(size_t frames) { return host.PullAudio(frames); }
 
   const fs::path game = dir / "g";
@@ -207,7 +208,9 @@ TEST_F(SoundGame, AVoiceIsLookedForInItsThreeFoldersInOrder) {
     S().PlayVOICE(1);
     EXPECT_EQ(S().GetVoiceFileName(1), "ab12.wav");
     EXPECT_EQ(S().LastError(), "");
-    EXPECT_EQ(form->InputState().CtrlKey + form->InputState().ReturnKey, 0);
+    EXPECT_EQ(
+        testing::Probe(*form).InputState().CtrlKey + testing::Probe(*form).InputState().ReturnKey,
+        0);
     EXPECT_TRUE(S().VoiceBuffer().IsPlaying());
     EXPECT_EQ(Pull(50), Ramp(50, 10 + i)) << places[i];
     fs::remove(places[i]);
@@ -249,7 +252,7 @@ TEST_F(SoundGame, AVoiceStartsOnlyWithoutCtrlOrReturnAndPlaysEvenWhenSilent) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const std::vector<int16_t> voice = Ramp(100, 6);
   Put("VOICE/ab12.wav", voice);
-  InputState& input = form->InputState();
+  InputState& input = testing::Probe(*form).InputState();
   input.CtrlKey = 1;
   S().PlayVOICE(1);
   EXPECT_FALSE(S().VoiceBuffer().IsPlaying());
