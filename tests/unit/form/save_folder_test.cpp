@@ -12,6 +12,7 @@
 #include "core/save_dir.h"
 #include "form/form1.h"
 #include "support/child_process.h"
+#include "support/engine_probe.h"
 #include "support/save_files.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
@@ -79,7 +80,7 @@ TEST_F(SaveFolderTest, SavesGoToThePlayersFolderAndAreReadBackAtTheNextStart) {
     form->Records().SystemState.BgmVolume = 3;
     form->Records().SetGameVar(5, 1234);
     form->Records().GameState.SlotUsed = 1;
-    ASSERT_TRUE(form->SlotFiles().Save(4, form->Records().GameState).ok());
+    ASSERT_TRUE(testing::Probe(*form).SlotFiles().Save(4, form->Records().GameState).ok());
     form->FormClose();
     ASSERT_TRUE(host.Errors.empty()) << host.Errors.front();
   }
@@ -89,7 +90,7 @@ TEST_F(SaveFolderTest, SavesGoToThePlayersFolderAndAreReadBackAtTheNextStart) {
   auto form = Start(host, SystemInstall());
   ASSERT_TRUE(host.Errors.empty()) << host.Errors.front();
   EXPECT_EQ(form->Records().SystemState.BgmVolume, 3);
-  ASSERT_TRUE(form->SlotFiles().Load(4, form->Records().GameState).ok());
+  ASSERT_TRUE(testing::Probe(*form).SlotFiles().Load(4, form->Records().GameState).ok());
   EXPECT_EQ(form->Records().GameVar(5), 1234);
   EXPECT_EQ(FileNames(saves), SaveFileNames());
   EXPECT_EQ(FileNames(game.path()), gameFiles);

@@ -389,17 +389,17 @@ TEST_F(LayersTest, ACharacterWithoutAMaskStopsTheGame) {
 TEST_F(LayersTest, TheWindowRunsWhileALargePictureDecodesAndACloseGivesItUp) {
   const Surface big = SolidPicture(1400, 900, 10, 20, 30);
   ASSERT_NO_FATAL_FAILURE(Start({{100, {kGrpJpeg, EncodeJpeg(big)}}}));
-  form->Layers().ClearBitmap(kBackgroundLayer);
+  testing::Probe(*form).Layers().ClearBitmap(kBackgroundLayer);
   bool ran = false;
   host.PendingEvents.push_back([&] { ran = true; });
-  form->Layers().ReadGraphic(kBackgroundLayer, 100);
+  testing::Probe(*form).Layers().ReadGraphic(kBackgroundLayer, 100);
   EXPECT_TRUE(ran);
-  EXPECT_NEAR(Px(form->Surfaces().BgBmp, 639, 479)[0], 10, 2);
+  EXPECT_NEAR(Px(testing::Probe(*form).Surfaces().BgBmp, 639, 479)[0], 10, 2);
 
-  form->Layers().ClearBitmap(kBackgroundLayer);
+  testing::Probe(*form).Layers().ClearBitmap(kBackgroundLayer);
   host.PendingEvents.push_back([&] { form->RunState().Closed = true; });
-  EXPECT_NO_THROW(form->Layers().ReadGraphic(kBackgroundLayer, 100));
-  EXPECT_EQ(Px(form->Surfaces().BgBmp, 639, 479), (std::vector<uint8_t>{0, 0, 0}));
+  EXPECT_NO_THROW(testing::Probe(*form).Layers().ReadGraphic(kBackgroundLayer, 100));
+  EXPECT_EQ(Px(testing::Probe(*form).Surfaces().BgBmp, 639, 479), (std::vector<uint8_t>{0, 0, 0}));
   EXPECT_TRUE(host.Errors.empty());
 }
 
