@@ -138,7 +138,8 @@ class InstallTest(EngineTestCase):
         stderr = play()
         self.assertNotIn("error", stderr)
         (saves,) = glob.glob(os.path.join(home, "data", "torvane", "*"))
-        names = ["Save00.dat"] + [f"Save{n:02d}.dat" for n in range(1, 31)]
+        # The saves, and the lock that keeps a second engine off them.
+        names = [".Torvane.lock", "Save00.dat"] + [f"Save{n:02d}.dat" for n in range(1, 31)]
         self.assertEqual(sorted(os.listdir(saves)), names)
         self.assertEqual(os.stat(os.path.join(saves, "Save00.dat")).st_uid, nobody.pw_uid)
         self.assertEqual(sorted(os.listdir(game)), game_files)
