@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
   char programName[] = "Start";
   char* qtArgv[] = {programName, nullptr};
   QApplication app(qtArgc, qtArgv);
-  QApplication::setApplicationDisplayName("Torvane起動");
+  // The program's title "Torvane起動" has no place of its own on this
+  // desktop: as Qt's display name it would be appended to every caption, and
+  // the splash is captioned "Torvane" alone.
 
   TForm2 form2;
   TForm1 form1(form2);

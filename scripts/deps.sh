@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libxcb1-dev
   libsdl2-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev
   libpng-dev
   fonts-ipafont-gothic

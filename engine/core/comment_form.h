@@ -18,6 +18,8 @@ class TCommentForm {
   static constexpr const char* kButton1Caption = "セーブ";
   static constexpr const char* kButton2Caption = "中止";
   static constexpr int kWidth = 308, kHeight = 72;
+  static constexpr const char* kFontName = "ＭＳ Ｐゴシック";
+  static constexpr int kFontPixels = 12;
   // Edit1 takes at most this many characters.
   static constexpr int kMaxLength = 24;
   // The main window's client point where the dialog's top-left corner goes.

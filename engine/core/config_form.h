@@ -37,6 +37,7 @@ class TConfigForm {
   // The main window's client point where the dialog's top-left corner goes:
   // it centres the dialog over the game.
   static constexpr Point kPlace{156, 93};
+  static constexpr const char* kFontName = "ＭＳ Ｐゴシック";
   static constexpr int kFontPixels = 12;
 
   // The controls as the dialog lays them out, in client coordinates of
@@ -78,8 +79,9 @@ class TConfigForm {
   void VoiceVolChange();
   void SeVolChange();
 
-  // "戻る": takes MsgTime as the wait and closes. The close box takes nothing.
-  void Button1Click();
+  // "戻る" (Button1Click): takes MsgTime as the wait and closes. The close
+  // box takes nothing.
+  void Back();
 
  private:
   void Changed(TrackBar& bar);

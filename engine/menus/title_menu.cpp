@@ -118,9 +118,15 @@ void TitleMenu::N11Click() {
   if (query.QueryResult == 0 || t_.run.Closed) return;
 
   t_.menus.AttachMenu(PopupMenu::None);
-  // A script 1 that cannot be loaded leaves the game where it was: the
-  // label would be looked up in whatever script is loaded.
-  if (t_.script.ReadScript(1) != ScriptRunner::ScriptLoad::Loaded) return;
+  // A script 1 that cannot be loaded has shown its error box. The player has
+  // left the game, so it falls silent and stops there, as a failed script
+  // load stops a running game; the label is never looked up in whatever
+  // script happens to be loaded.
+  if (t_.script.ReadScript(1) != ScriptRunner::ScriptLoad::Loaded) {
+    t_.sound.StopAll();
+    t_.run.Enter(state::kHalt);
+    return;
+  }
   const LabelName title = EncodeLabel("TITLE");
   t_.records.ScriptPos() = static_cast<int16_t>(t_.script.GetLabelAddr(title.C, title.D));
   t_.run.Enter(state::kTaskScript);

@@ -11,10 +11,10 @@ namespace torvane {
 
 namespace {
 
-// "Sound\M07.wav", "Sound\S12.wav": the number has at least two digits.
+// "Sound\M07.wav", "Sound\S12.wav": a "0" goes before every number below
+// 10, a negative one included ("Sound\M0-5.wav").
 std::string NumberedName(const char* prefix, int no) {
-  return std::string("Sound\\") + prefix + (no >= 0 && no < 10 ? "0" : "") + std::to_string(no) +
-         ".wav";
+  return std::string("Sound\\") + prefix + (no < 10 ? "0" : "") + std::to_string(no) + ".wav";
 }
 
 // The sound timer is off while a channel changes, so that its refill of the

@@ -12,12 +12,11 @@ import unittest
 from xharness import EngineTestCase, GameDir, IDLE_GAME, wait_exit
 
 START = os.environ.get("TORVANE_START")
-# The titles the desktop shows: the splash's caption followed by the
-# application's title, and for the dialog, which has no caption, the title
-# alone. (The splash's bare caption "Torvane" is its WM_NAME, so windows are
-# told apart by their process too.)
-SPLASH = "Torvane — Torvane起動"
-DIALOG = "Torvane起動"
+# The titles the desktop shows: the splash's caption alone, and nothing for
+# the dialog, which has no caption. (The engine's window is captioned
+# "Torvane" too, so windows are told apart by their process.)
+SPLASH = "Torvane"
+DIALOG = ""
 # The dialog's OK button, in its client coordinates.
 OK_BUTTON = (117, 52)
 

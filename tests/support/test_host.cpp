@@ -62,14 +62,14 @@ void TestHost::ShowError(const std::string& text) {
 }
 
 void TestHost::ShowModal(TQueryForm& form) {
-  Queries.push_back(form.Label1);
+  Queries.push_back(form.Question);
   RunEventsInDialog();
   const bool ok = !QueryAnswers.empty() && QueryAnswers.front();
   if (!QueryAnswers.empty()) QueryAnswers.pop_front();
   if (ok) {
-    form.Button1Click();
+    form.Ok();
   } else {
-    form.Button2Click();
+    form.Cancel();
   }
 }
 

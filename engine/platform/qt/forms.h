@@ -94,6 +94,10 @@ class CommentFormView : public QDialog {
   TCommentForm* form_ = nullptr;
 };
 
+// The dialogs' font: `face` at `pixels`, or the proportional IPA gothic
+// where the desktop has no such face.
+QFont DialogFont(const char* face, int pixels);
+
 // Places a window in the middle of the screen it is on.
 void CentreOnScreen(QWidget* window);
 

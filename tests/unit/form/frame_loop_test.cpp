@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/delay.h"
+#include "core/formats/opcodes.h"
 #include "form/form1.h"
 #include "support/case_name.h"
 #include "support/engine_fixture.h"
@@ -203,10 +204,10 @@ TEST_F(FrameLoopTest, CloseWhileTheQuestionIsOpenLeavesTheFrameLoopStopped) {
 
 TEST_F(FrameLoopTest, CloseAskedDuringAScriptThatNeverYieldsIsAnsweredAtTheNextTick) {
   // S5 = 77, then arithmetic and jumps for ever.
-  testing::WriteScriptGame(dir.path(),
-                           {{1,
-                             {testing::Instr(0x501, 0x02, 5, 77), testing::Label("L"),
-                              testing::Instr(0x502, 0x01, 1, 1), testing::ToLabel(0x601, "L")}}});
+  testing::WriteScriptGame(
+      dir.path(), {{1,
+                    {testing::Instr(op::kAssign, 0x02, 5, 77), testing::Label("L"),
+                     testing::Instr(op::kAdd, 0x01, 1, 1), testing::ToLabel(op::kJump, "L")}}});
   // A cap the script would reach within one tick if the clock did not end it
   // first: G1 counts rounds of two instructions, about half the cap then.
   const EngineLimits limits{.MaxInstrPerTick = 60000};

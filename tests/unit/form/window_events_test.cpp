@@ -82,7 +82,7 @@ TEST_F(WindowEventsTest, TimersRunTheTickTheBeatAndTheFloatingWindowsKeyPoll) {
 
   form->RunState().AutoTimer = 300;
   Door().TimerFired(EngineTimer::Sound);
-  EXPECT_EQ(form->DebugWindow().Label5, std::to_string(form->RunState().AutoTimer));
+  EXPECT_EQ(form->DebugWindow().AutoTimerText, std::to_string(form->RunState().AutoTimer));
 
   host.FloatVisible = true;
   host.HeldKeys.insert(HostKey::Return);

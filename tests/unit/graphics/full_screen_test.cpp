@@ -2,7 +2,7 @@
 // back to, a screen that refuses, and the mode kept across starts.
 #include <gtest/gtest.h>
 
-#include "unit/menus/menu_game.h"
+#include "support/menu_game.h"
 
 namespace torvane {
 namespace {
@@ -13,8 +13,7 @@ class FullScreenTest : public testing::MenuGame {
 };
 
 TEST_F(FullScreenTest, TwiceReturnsEveryWindowToItsPlaceAndSize) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   // Another window of ours, and the main one placed off-centre.
   host.Desktop[7] = {900, 20, 300, 200, 7};
   host.Desktop[testing::TestHost::kMainHandle] = {40, 30, 646, 505, testing::TestHost::kMainHandle};
@@ -47,8 +46,7 @@ TEST_F(FullScreenTest, TwiceReturnsEveryWindowToItsPlaceAndSize) {
 }
 
 TEST_F(FullScreenTest, AWindowClosedMeanwhileIsSkipped) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   host.Desktop[7] = {900, 20, 300, 200, 7};
   host.Desktop[8] = {10, 700, 100, 50, 8};
   form->MenuPicked(MenuItem::FullScreen);
@@ -60,8 +58,7 @@ TEST_F(FullScreenTest, AWindowClosedMeanwhileIsSkipped) {
 }
 
 TEST_F(FullScreenTest, AScreenThatRefusesStillGivesABorderlessWindowInTheCorner) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   host.RefuseFullScreen = true;
   form->MenuPicked(MenuItem::FullScreen);
   EXPECT_FALSE(host.FullScreenOn);
@@ -79,8 +76,7 @@ TEST_F(FullScreenTest, AScreenThatRefusesStillGivesABorderlessWindowInTheCorner)
 }
 
 TEST_F(FullScreenTest, TheModeIsKeptInTheSystemFileAndLeftAtTheClose) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   form->MenuPicked(MenuItem::FullScreen);
   form->FormClose();
   EXPECT_FALSE(host.FullScreenOn) << "the close leaves full screen";

@@ -108,10 +108,8 @@ class AlbumTest : public testing::EngineTest {
 
   // The game started and waiting at the title, fades cut short.
   void StartAtTitle(const std::map<int, std::string>& scenes = {}) {
-    Build(scenes);
-    if (HasFatalFailure()) return;
-    Launch();
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Build(scenes));
+    ASSERT_NO_FATAL_FAILURE(Launch());
     form->Records().SystemState.EffectOn = 0;
     ASSERT_GT(TickUntil(state::kWaitTitleMenu), 0);
   }
@@ -142,8 +140,7 @@ class AlbumTest : public testing::EngineTest {
 };
 
 TEST_F(AlbumTest, StartUpFillsTheTablesWithTheAlbumsContents) {
-  Build({});
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Build({}));
   MakeEngine();
   std::memset(form->Albums().CgAlbumTable, 0x55, sizeof form->Albums().CgAlbumTable);
   std::memset(form->Albums().SceneAlbumTable, 0x55, sizeof form->Albums().SceneAlbumTable);
@@ -169,8 +166,7 @@ TEST_F(AlbumTest, StartUpFillsTheTablesWithTheAlbumsContents) {
 // With a new system file nothing is unlocked: every entry but the empty ones
 // is covered, and no entry reacts to the pointer or a click.
 TEST_F(AlbumTest, NewSystemFileLocksEveryEntryButTheEmptyOnes) {
-  StartAtTitle();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
   const struct {
     int32_t disp, wait;
     const int (&columns)[2];
@@ -182,8 +178,7 @@ TEST_F(AlbumTest, NewSystemFileLocksEveryEntryButTheEmptyOnes) {
   for (const auto& album : albums) {
     for (int page = 1; page <= kAlbumPages; ++page) {
       SCOPED_TRACE(::testing::Message() << "state " << album.disp << " page " << page);
-      Open(album.disp, album.wait, page);
-      if (HasFatalFailure()) return;
+      ASSERT_NO_FATAL_FAILURE(Open(album.disp, album.wait, page));
       for (int entry = 1; entry <= kAlbumEntries; ++entry) {
         SCOPED_TRACE(entry);
         const Rect r = Albums::EntryRect(album.columns, entry);
@@ -223,11 +218,9 @@ TEST_F(AlbumTest, CgViewerShowsTheMainPictureThenOnlySeenVariants) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     host = testing::TestHost();
-    StartAtTitle();
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(StartAtTitle());
     for (int graphic : c.seen) form->Layers().ReadGraphic(kBackgroundLayer, graphic);
-    Open(state::kDispCgAlbum, state::kWaitCgAlbum);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Open(state::kDispCgAlbum, state::kWaitCgAlbum));
     ClickAt(c.entry);
     for (uint8_t blue : c.shown) {
       EXPECT_EQ(Run().EngineState, state::kDispCg);
@@ -241,8 +234,7 @@ TEST_F(AlbumTest, CgViewerShowsTheMainPictureThenOnlySeenVariants) {
 }
 
 TEST_F(AlbumTest, PageButtonsWrapBetweenOneAndSevenAndBackGoesToTheTitle) {
-  StartAtTitle();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
   const struct {
     int32_t disp, wait;
     const Rect (&buttons)[3];
@@ -259,8 +251,7 @@ TEST_F(AlbumTest, PageButtonsWrapBetweenOneAndSevenAndBackGoesToTheTitle) {
     for (const auto& c : cases) {
       SCOPED_TRACE(::testing::Message()
                    << "state " << album.disp << " page " << c.page << " button " << c.button);
-      Open(album.disp, album.wait, c.page);
-      if (HasFatalFailure()) return;
+      ASSERT_NO_FATAL_FAILURE(Open(album.disp, album.wait, c.page));
       const Rect r = album.buttons[c.button - 1];
       // The bottom-right pixel is still the button; the button lights first.
       host.CursorMain = {r.Left + r.Width - 1, r.Top + r.Height - 1};
@@ -274,8 +265,7 @@ TEST_F(AlbumTest, PageButtonsWrapBetweenOneAndSevenAndBackGoesToTheTitle) {
   }
   // A page outside 1..7 opens as page 1 instead of reading past the tables.
   for (int page : {0, 8, -5}) {
-    Open(state::kDispSceneAlbum, state::kWaitSceneAlbum, page);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Open(state::kDispSceneAlbum, state::kWaitSceneAlbum, page));
     EXPECT_EQ(Run().AlbumPage, 1) << page;
     EXPECT_TRUE(Solid(form->Surfaces().BgBmp, Rect{0, 0, 8, 8}, 0x51, 0x51, 0x51)) << page;
   }
@@ -284,20 +274,17 @@ TEST_F(AlbumTest, PageButtonsWrapBetweenOneAndSevenAndBackGoesToTheTitle) {
 // A CG entry lights from its own place on the parts sheet, a scene entry from
 // the CG grid's place of the same row and column.
 TEST_F(AlbumTest, UnlockedEntriesLightFromThePartsSheet) {
-  StartAtTitle();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
   form->Layers().ReadGraphic(kBackgroundLayer, 247);  // page 1 entry 10
   form->Records().SetSysVar(130, 1);                  // page 1 entry 7
-  Open(state::kDispCgAlbum, state::kWaitCgAlbum);
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Open(state::kDispCgAlbum, state::kWaitCgAlbum));
   host.CursorMain = {500, 400};
   Tick();
   const Rect cg10 = Albums::EntryRect(layout::kCgColumns, 10);
   EXPECT_TRUE(SameRect(host.MainImage, Parts(), cg10));
   EXPECT_TRUE(SameRect(host.MainImage, form->Surfaces().CompBmp, Rect{0, 0, 480, 480}));
 
-  Open(state::kDispSceneAlbum, state::kWaitSceneAlbum);
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Open(state::kDispSceneAlbum, state::kWaitSceneAlbum));
   host.CursorMain = {210, 130};
   Tick();
   const Rect scene7 = Albums::EntryRect(layout::kSceneColumns, 7);
@@ -352,18 +339,15 @@ TEST_F(AlbumTest, SceneReplayEndsBackOnTheSameAlbumPageWithBgm1) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     host = testing::TestHost();
-    StartAtTitle(scenes);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(StartAtTitle(scenes));
     const int32_t titlePos = form->Records().ScriptPos();
 
     // Locked while its SysVar cell is 0.
-    Open(state::kDispSceneAlbum, state::kWaitSceneAlbum, c.page);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Open(state::kDispSceneAlbum, state::kWaitSceneAlbum, c.page));
     ClickAt(c.entry);
     EXPECT_EQ(Run().EngineState, state::kWaitSceneAlbum);
     form->Records().SetSysVar(c.script, -1);
-    Open(state::kDispSceneAlbum, state::kWaitSceneAlbum, c.page);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Open(state::kDispSceneAlbum, state::kWaitSceneAlbum, c.page));
     ClickAt(c.entry);
     EXPECT_EQ(Run().EngineState, state::kTaskScript);
     EXPECT_EQ(Run().SceneReplay, 1);
@@ -417,12 +401,10 @@ TEST_F(AlbumTest, ReplayLeftEarlyIsOverWhenTheNextGameStarts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     host = testing::TestHost();
-    StartAtTitle(scenes);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(StartAtTitle(scenes));
     form->Records().SetSysVar(101, 1);
     form->Records().SetSysVar(104, 1);
-    Open(state::kDispSceneAlbum, state::kWaitSceneAlbum);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Open(state::kDispSceneAlbum, state::kWaitSceneAlbum));
     ClickAt(c.entry);
     ASSERT_EQ(Run().SceneReplay, 1);
     if (c.returnToTitle) {
@@ -451,12 +433,10 @@ TEST_F(AlbumTest, ReplayLeftEarlyIsOverWhenTheNextGameStarts) {
 // A scene whose script the archive lacks shows the script error and leaves
 // the album waiting, instead of running script 1 from its start as a replay.
 TEST_F(AlbumTest, SceneWithoutItsScriptLeavesTheAlbumWaiting) {
-  StartAtTitle();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
   form->Records().SetSysVar(101, 1);
   const int32_t titlePos = form->Records().ScriptPos();
-  Open(state::kDispSceneAlbum, state::kWaitSceneAlbum);
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Open(state::kDispSceneAlbum, state::kWaitSceneAlbum));
   ClickAt({100, 50});
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], "Script Read Error No.101");
@@ -472,8 +452,7 @@ TEST_F(AlbumTest, SceneWithoutItsScriptLeavesTheAlbumWaiting) {
 // error, as any picture of a tick does; one the archive lacks leaves the last
 // picture in place and the page still works.
 TEST_F(AlbumTest, BrokenOrMissingPagePictures) {
-  Build({});
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Build({}));
   const std::filesystem::path archive = game / "GRP.ifx";
   std::vector<uint8_t> bytes = testing::ReadFileBytes(archive);
   const GrpEntry broken = GetGraphicEntry(bytes, kCgAlbumGraphicBase + 1);
@@ -482,13 +461,11 @@ TEST_F(AlbumTest, BrokenOrMissingPagePictures) {
   // Page 2's picture is gone from the index.
   std::memset(&bytes[32 * (kCgAlbumGraphicBase + 2)], 0, 32);
   WriteFileBytes(archive, bytes);
-  Launch();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Launch());
   form->Records().SystemState.EffectOn = 0;
   ASSERT_GT(TickUntil(state::kWaitTitleMenu), 0);
 
-  Open(state::kDispCgAlbum, state::kWaitCgAlbum, 2);
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Open(state::kDispCgAlbum, state::kWaitCgAlbum, 2));
   EXPECT_TRUE(host.Errors.empty());
   // The title's picture stays under the lock tiles.
   EXPECT_TRUE(Solid(host.MainImage, Rect{0, 100, 300, 300}, 0x40, 0x30, 0x20));
@@ -503,11 +480,9 @@ TEST_F(AlbumTest, BrokenOrMissingPagePictures) {
 }
 
 TEST_F(AlbumTest, MusicRoomPlaysTheTrackUnderThePointerLooped) {
-  StartAtTitle();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
   form->Sound().PlayBGM(3, 1, 0);
-  Open(state::kDispMusicAlbum, state::kWaitMusicAlbum);
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Open(state::kDispMusicAlbum, state::kWaitMusicAlbum));
   // Entering stops the music.
   EXPECT_EQ(form->Records().GameState.BgmNo, 0);
   EXPECT_TRUE(Solid(form->Surfaces().BgBmp, Rect{0, 0, 8, 8}, 0x70, 0x70, 0x70));

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "unit/menus/menu_game.h"
+#include "support/menu_game.h"
 
 namespace torvane {
 namespace {
@@ -13,8 +13,7 @@ namespace {
 class ContextMenuTest : public testing::MenuGame {};
 
 TEST_F(ContextMenuTest, ItemsInOrderWithTheirCaptionsAndKinds) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   const struct {
     MenuItem item;
     const char* caption;  // "-": a separator
@@ -50,10 +49,8 @@ TEST_F(ContextMenuTest, ItemsInOrderWithTheirCaptionsAndKinds) {
 }
 
 TEST_F(ContextMenuTest, OpeningStopsAutoAdvanceAndRefreshesChecksAndCaption) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   const struct {
     uint8_t floatMode, fullScreen, msgWinVisible;
     const char* n1Caption;
@@ -85,10 +82,8 @@ TEST_F(ContextMenuTest, OpeningStopsAutoAdvanceAndRefreshesChecksAndCaption) {
 }
 
 TEST_F(ContextMenuTest, HidingShowsTheSceneAndShowingBringsTheWindowBackNextTick) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   const Surface& comp = form->Surfaces().CompBmp;
   const auto mainStripIs = [&](const Surface& s, int sy) {
     for (int y = 0; y < 120; ++y) {
@@ -116,13 +111,11 @@ TEST_F(ContextMenuTest, HidingShowsTheSceneAndShowingBringsTheWindowBackNextTick
 }
 
 TEST_F(ContextMenuTest, AttachedOnlyWhileAPageOrChoiceWaits) {
-  Start(
-      "label TITLE\n  title\n  bg 100\n  update 1 1\n  msg \"はい。\"\n"
-      "  select \"一\" \"二\"\n  msg \"終わり。\"\n  halt\n");
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(
+      Start("label TITLE\n  title\n  bg 100\n  update 1 1\n  msg \"はい。\"\n"
+            "  select \"一\" \"二\"\n  msg \"終わり。\"\n  halt\n"));
   // Title: its wait never attaches anything.
-  ToTitle();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(ToTitle());
   host.AttachedMenu = PopupMenu::Game;
   Tick();
   EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
@@ -151,10 +144,8 @@ TEST_F(ContextMenuTest, AttachedOnlyWhileAPageOrChoiceWaits) {
 }
 
 TEST_F(ContextMenuTest, SaveAndLoadAreGreyedOutDuringASceneReplay) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   EXPECT_TRUE(host.MenuEnabled[MenuItem::Save]);
   EXPECT_TRUE(host.MenuEnabled[MenuItem::Load]);
   form->RunState().SceneReplay = 1;
@@ -165,10 +156,8 @@ TEST_F(ContextMenuTest, SaveAndLoadAreGreyedOutDuringASceneReplay) {
 }
 
 TEST_F(ContextMenuTest, QuitItemAsksTheMainWindowToClose) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   form->MenuPicked(MenuItem::Quit);
   EXPECT_EQ(host.CloseRequests, 1);
 }

@@ -7,8 +7,8 @@
 #include <climits>
 #include <ctime>
 
+#include "support/menu_game.h"
 #include "support/save_files.h"
-#include "unit/menus/menu_game.h"
 
 namespace torvane {
 namespace {
@@ -58,8 +58,7 @@ class SaveLoadTest : public testing::MenuGame {
 };
 
 TEST_F(SaveLoadTest, SlotListsShowTimeAndCommentAndMarkTheNewest) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   WriteFileBytes(Slot(2), UsedSlotBytes(u"海辺にて"));
   WriteFileBytes(Slot(5), UsedSlotBytes(u"A&B 夕方"));
   SetWriteTime(Slot(2), 2024, 7, 15, 9, 5);
@@ -94,8 +93,7 @@ TEST_F(SaveLoadTest, SlotListsShowTimeAndCommentAndMarkTheNewest) {
 }
 
 TEST_F(SaveLoadTest, EqualStampsMarkTheLowerSlotAndNoUsedSlotMarksNone) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   form->SlotListOpening(SlotList::Load);
   for (int n = 1; n <= 30; ++n) EXPECT_FALSE(Item(SlotList::Load, n).Checked) << n;
 
@@ -109,10 +107,8 @@ TEST_F(SaveLoadTest, EqualStampsMarkTheLowerSlotAndNoUsedSlotMarksNone) {
 }
 
 TEST_F(SaveLoadTest, MissingSlotFileIsMadeAgainFromTheLiveGame) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   host.CommentAnswers = {u"いま"};
   form->SlotPicked(SlotList::Save, 1);
   std::filesystem::remove(Slot(9));
@@ -139,10 +135,8 @@ TEST_F(SaveLoadTest, CommentIsCutToItsFieldAndShownInTheList) {
       {"empty", u"", u"", ""},
       {"pair across the end", u"123456789012\U0001F600", u"123456789012", "123456789012"},
   };
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     host.CommentAnswers = {c.typed};
@@ -160,10 +154,8 @@ TEST_F(SaveLoadTest, CommentIsCutToItsFieldAndShownInTheList) {
 }
 
 TEST_F(SaveLoadTest, SavingShowsTheOldCommentAndCancelLeavesTheFileAlone) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   std::vector<uint8_t> old = UsedSlotBytes(u"前のコメント");
   old[2] = 42;
   WriteFileBytes(Slot(4), old);
@@ -183,10 +175,8 @@ TEST_F(SaveLoadTest, SavingShowsTheOldCommentAndCancelLeavesTheFileAlone) {
 }
 
 TEST_F(SaveLoadTest, SavingIntoAReadOnlySlotReportsAndAsksNothing) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   const std::vector<uint8_t> old = UsedSlotBytes(u"守られた");
   WriteFileBytes(Slot(10), old);
   ::chmod(Slot(10).c_str(), 0444);
@@ -201,10 +191,8 @@ TEST_F(SaveLoadTest, SavingIntoAReadOnlySlotReportsAndAsksNothing) {
 }
 
 TEST_F(SaveLoadTest, SaveWritesTheLiveGameWithTheLoopingEffects) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   Records& rec = form->Records();
   form->Sound().PlaySE(1, 4, 1);  // channel 1: effect 4, looped
   form->Sound().PlaySE(2, 9, 2);  // channel 2: effect 9, once
@@ -224,10 +212,8 @@ TEST_F(SaveLoadTest, SaveWritesTheLiveGameWithTheLoopingEffects) {
 }
 
 TEST_F(SaveLoadTest, LoadRestoresLayersMusicAndShowsTheSavedPageAgain) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   Click();
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   Tick();
@@ -276,10 +262,8 @@ TEST_F(SaveLoadTest, LoadRestoresLayersMusicAndShowsTheSavedPageAgain) {
 }
 
 TEST_F(SaveLoadTest, LoopedEffectRestartsAfterLoad) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   host.CommentAnswers = {u"x"};
   form->SlotPicked(SlotList::Save, 1);
   std::vector<uint8_t> bytes = ReadFileBytes(Slot(1));
@@ -297,17 +281,14 @@ TEST_F(SaveLoadTest, LoopedEffectRestartsAfterLoad) {
 }
 
 TEST_F(SaveLoadTest, TitleLoadMenuLoadsTheChosenSlot) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   host.CommentAnswers = {u"タイトルから"};
   form->SlotPicked(SlotList::Save, 12);
   const int32_t savedPos = form->Records().ScriptPos();
   host.QueryAnswers = {true};
   form->MenuPicked(MenuItem::ReturnToTitle);
-  ToTitle();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(ToTitle());
 
   host.MenuChoices.push_back([this] {
     EXPECT_TRUE(Item(SlotList::TitleLoad, 12).Enabled);
@@ -348,10 +329,8 @@ TEST_F(SaveLoadTest, SlotThatCannotBeLoadedLeavesTheGameAsItWas) {
       {"lowest position", withInt(1032, INT32_MIN), false,
        "Save04.dat: script position -2147483648 outside -1..19999"},
   };
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFileBytes(Slot(4), c.bytes);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/formats/archive_format.h"
-#include "unit/menus/menu_game.h"
+#include "support/menu_game.h"
 
 namespace torvane {
 namespace {
@@ -24,10 +24,8 @@ class TitleMenuTest : public testing::MenuGame {
   // The title waiting, with a scene and a parts sheet whose every byte
   // differs, so a highlight in the wrong place shows.
   void StartAtTitle() {
-    Start();
-    if (HasFatalFailure()) return;
-    ToTitle();
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ToTitle());
     form->Surfaces().CompBmp = PatternPicture(640, 480, 3);
     form->Surfaces().PartsBmp = PatternPicture(640, 480, 4);
     // Pictures changed behind the title's back: it draws itself whole again.
@@ -36,8 +34,7 @@ class TitleMenuTest : public testing::MenuGame {
 };
 
 TEST_F(TitleMenuTest, TitleScreenFadesInWithItsPicturesAndMusic) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   form->MessageLog().SetMsgLog(5);
   ASSERT_GT(TickUntil(state::kDispTitleMenu), 0);
   Tick();
@@ -56,8 +53,7 @@ TEST_F(TitleMenuTest, TitleScreenFadesInWithItsPicturesAndMusic) {
 }
 
 TEST_F(TitleMenuTest, ButtonUnderThePointerIsHighlightedFromThePartsSheet) {
-  StartAtTitle();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
   const struct {
     Point at;
     int button;
@@ -87,8 +83,7 @@ TEST_F(TitleMenuTest, ButtonUnderThePointerIsHighlightedFromThePartsSheet) {
 // While the pointer stays, the title sends the window nothing; moving it
 // sends the button put out and the one lit, and nothing else.
 TEST_F(TitleMenuTest, OnlyTheButtonsThatChangeAreSent) {
-  StartAtTitle();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
   using Draw = testing::TestHost::DrawCall;
   const auto button = [](int b) { return Draw{HostWindow::Main, layout::kTitleButtons[b - 1]}; };
   const struct {
@@ -121,8 +116,7 @@ TEST_F(TitleMenuTest, OnlyTheButtonsThatChangeAreSent) {
 }
 
 TEST_F(TitleMenuTest, ClickOrReturnOffTheButtonsDoesNothing) {
-  StartAtTitle();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
   form->RunState().SkipActive = 1;
   host.CursorMain = {500, 280};
   Click();
@@ -139,8 +133,7 @@ TEST_F(TitleMenuTest, ClickOrReturnOffTheButtonsDoesNothing) {
 }
 
 TEST_F(TitleMenuTest, NewGameHandsOverSilentlyWithTheGamePartsSheet) {
-  StartAtTitle();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
   host.MenuEnabled[MenuItem::Save] = false;
   host.MenuEnabled[MenuItem::Load] = false;
   host.CursorMain = {484, 216};
@@ -172,8 +165,7 @@ TEST_F(TitleMenuTest, HeldReturnActsOnTheButtonUnderThePointer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state);
     host = testing::TestHost();
-    StartAtTitle();
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(StartAtTitle());
     form->RunState().AlbumPage = 7;
     host.CursorMain = c.at;
     Press(HostKey::Return);
@@ -183,8 +175,7 @@ TEST_F(TitleMenuTest, HeldReturnActsOnTheButtonUnderThePointer) {
 }
 
 TEST_F(TitleMenuTest, QuitAsksTheMainWindowToClose) {
-  StartAtTitle();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
   host.CursorMain = {550, 410};
   Click();
   Tick();
@@ -193,8 +184,7 @@ TEST_F(TitleMenuTest, QuitAsksTheMainWindowToClose) {
 }
 
 TEST_F(TitleMenuTest, LoadButtonPopsUpTheLoadMenuAndDismissingItKeepsWaiting) {
-  StartAtTitle();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
   host.CursorMain = {600, 250};
   Click();
   Tick();
@@ -212,10 +202,8 @@ TEST_F(TitleMenuTest, LoadButtonPopsUpTheLoadMenuAndDismissingItKeepsWaiting) {
 }
 
 TEST_F(TitleMenuTest, ReturnToTitleAsksOnTheMainWindowAndCancelChangesNothing) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   const GameStateRecord before = form->Records().GameState;
   form->MenuPicked(MenuItem::ReturnToTitle);
   ASSERT_EQ(host.Queries.size(), 1u);
@@ -228,10 +216,8 @@ TEST_F(TitleMenuTest, ReturnToTitleAsksOnTheMainWindowAndCancelChangesNothing) {
 
 TEST_F(TitleMenuTest, ReturnToTitleConfirmedRunsScript1FromTitleInSilence) {
   // TITLE lies behind other instructions, so its place is not the start.
-  Start(std::string("  jump TITLE\n  halt\n") + testing::kStoryScript);
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start(std::string("  jump TITLE\n  halt\n") + testing::kStoryScript));
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   host.QueryAnswers = {true};
   form->MenuPicked(MenuItem::ReturnToTitle);
   EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
@@ -244,6 +230,44 @@ TEST_F(TitleMenuTest, ReturnToTitleConfirmedRunsScript1FromTitleInSilence) {
   EXPECT_EQ(form->Records().GameState.BgmOn, 0);
   ASSERT_GT(TickUntil(state::kWaitTitleMenu), 0);
   EXPECT_EQ(form->RunState().InGame, 0);
+}
+
+TEST_F(TitleMenuTest, ReturnToTitleWithoutAScript1ShowsTheErrorFallsSilentAndStops) {
+  const struct {
+    const char* what;
+    bool removeArchive;
+    const char* error;
+  } cases[] = {
+      {"archive gone", true, "ファイルが見つかりません"},
+      {"entry past the end of the archive", false, "Script Read Error No.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host = testing::TestHost();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ToFirstPage());
+    ASSERT_EQ(form->Records().GameState.BgmOn, 1);
+    const std::filesystem::path archive = game / "SCR.ifx";
+    if (c.removeArchive) {
+      std::filesystem::remove(archive);
+    } else {
+      // The index read at start-up now names bytes the file no longer has.
+      std::filesystem::resize_file(archive, 8);
+    }
+    host.Errors.clear();
+    host.QueryAnswers = {true};
+    form->MenuPicked(MenuItem::ReturnToTitle);
+    ASSERT_EQ(host.Errors.size(), 1u);
+    EXPECT_EQ(host.Errors[0], c.error);
+    EXPECT_EQ(form->Records().GameState.BgmOn, 0);
+    EXPECT_FALSE(form->Sound().BgmStream().IsPlaying());
+    EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+    // The game does not go on behind the box.
+    const int16_t pos = form->Records().ScriptPos();
+    Tick(5);
+    EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+    EXPECT_EQ(form->Records().ScriptPos(), pos);
+  }
 }
 
 }  // namespace

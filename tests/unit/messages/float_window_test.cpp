@@ -9,7 +9,7 @@
 #include "core/form_rgn.h"
 #include "core/layout.h"
 #include "graphics/surface.h"
-#include "unit/menus/menu_game.h"
+#include "support/menu_game.h"
 
 namespace torvane {
 namespace {
@@ -107,8 +107,7 @@ class FloatWindowTest : public testing::MenuGame {
 };
 
 TEST_F(FloatWindowTest, StartUpShapesTheWindowAfterTheFrame) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   form->CreateForm2();
   // The frame is one colour, its own transparent colour: nothing is left.
   EXPECT_EQ(Float().Form2.FormRgn1.TransparentColor, 0x102030u);
@@ -119,8 +118,7 @@ TEST_F(FloatWindowTest, StartUpShapesTheWindowAfterTheFrame) {
 }
 
 TEST_F(FloatWindowTest, AStartUpThatStoppedEarlyLeavesTheWindowUnshaped) {
-  Build();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Build());
   std::filesystem::remove(game / "GRP.ifx");
   StartEngine();
   ASSERT_EQ(host.Errors.size(), 1u);
@@ -130,8 +128,7 @@ TEST_F(FloatWindowTest, AStartUpThatStoppedEarlyLeavesTheWindowUnshaped) {
 }
 
 TEST_F(FloatWindowTest, ARefusedShapeIsReportedAndStartUpGoesOn) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   host.RefuseShape = true;
   host.Draws.clear();
   form->CreateForm2();
@@ -142,11 +139,9 @@ TEST_F(FloatWindowTest, ARefusedShapeIsReportedAndStartUpGoesOn) {
 }
 
 TEST_F(FloatWindowTest, N14MovesTheMessageWindowOutAndBack) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   form->CreateForm2();
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   Surfaces& s = form->Surfaces();
   const auto sameAs = [](const Surface& image, int top, const Surface& src) {
     for (int y = 0; y < src.Height(); ++y) {
@@ -181,8 +176,7 @@ TEST_F(FloatWindowTest, N14MovesTheMessageWindowOutAndBack) {
 }
 
 TEST_F(FloatWindowTest, MarginsDragAndTheMiddleClicksWithoutEndingSkip) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   const struct {
     bool left;
     int x;
@@ -208,10 +202,8 @@ TEST_F(FloatWindowTest, MarginsDragAndTheMiddleClicksWithoutEndingSkip) {
 }
 
 TEST_F(FloatWindowTest, ClickOnTheFloatingWindowAdvancesThePage) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   form->MenuPicked(MenuItem::FloatWindow);
   const int32_t page = form->Records().GameState.CurMsgNo;
   Float().Form2.FormMouseDown(true, 320, 60);
@@ -221,8 +213,7 @@ TEST_F(FloatWindowTest, ClickOnTheFloatingWindowAdvancesThePage) {
 }
 
 TEST_F(FloatWindowTest, Timer1PollsTheKeysOnlyWhileTheWindowIsShown) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   InputState& in = form->InputState();
   host.HeldKeys = {HostKey::Ctrl, HostKey::Space, HostKey::Up};
   in.ReturnKey = in.DownKey = 1;
@@ -254,10 +245,8 @@ TEST_F(FloatWindowTest, Timer1PollsTheKeysOnlyWhileTheWindowIsShown) {
 }
 
 TEST_F(FloatWindowTest, ALoadPutsTheDraggedWindowBackAtTheAnchor) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   form->MenuPicked(MenuItem::FloatWindow);
   host.MoveWindowTo(HostWindow::Float, {5, 6});  // the player dragged it away
   host.CommentAnswers.push_back(u"x");

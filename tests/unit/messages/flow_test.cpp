@@ -61,8 +61,7 @@ class MessageGame : public testing::EngineTest {
     form->Surfaces().CompBmp = PatternPicture(640, 480, 5);
   }
   void Start(const std::string& script, const std::string& messages = "") {
-    Build(script, messages);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Build(script, messages));
     Launch();
   }
   // The message window as the renderer must have drawn `lines` over `base`.
@@ -87,8 +86,7 @@ class MessageGame : public testing::EngineTest {
 // ---------------------------------------------------------------- pages
 
 TEST_F(MessageGame, PageIsDrawnAtItsLinePositionsOnBothWindows) {
-  Start("halt\n", "@1\n今日は晴れ。\nＡＢＣ abc\n■\n四行目です\n");
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start("halt\n", "@1\n今日は晴れ。\nＡＢＣ abc\n■\n四行目です\n"));
   const std::vector<std::u16string> lines = {u"今日は晴れ。", u"ＡＢＣ abc", u"■", u"四行目です"};
   form->MessageWindow().CreateMessage(1);
   EXPECT_EQ(form->MessageWindow().MsgLineCount, 4);
@@ -117,14 +115,12 @@ TEST_F(MessageGame, PageIsDrawnAtItsLinePositionsOnBothWindows) {
 }
 
 TEST_F(MessageGame, LinesAreCutAt27UnitsAndEmptyLinesStillCount) {
-  Build("halt\n");
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Build("halt\n"));
   const std::u16string longLine =
       u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへ";  // 30
   WriteFileBytes(game / "MSG.dat",
                  WriteMessageFile({{1, {longLine, u"", u"x\U0001F600é"}}, {2, {}}, {3, {u"前"}}}));
-  Launch();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Launch());
   form->MessageWindow().CreateMessage(1);
   EXPECT_EQ(form->MessageWindow().MsgLineCount, 3);
   EXPECT_EQ(
@@ -166,16 +162,15 @@ TEST_F(MessageGame, BadIndexDataStopsWithAnErrorNamingTheMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     host = testing::TestHost();
-    Build("raw 0x301 0 0 0 " + std::to_string(c.msgNo) + " 0\nhalt\n", "@1\nひとつ\n");
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(
+        Build("raw 0x301 0 0 0 " + std::to_string(c.msgNo) + " 0\nhalt\n", "@1\nひとつ\n"));
     if (c.msgNo >= 1 && c.msgNo <= kMaxMessageNo) {
       std::vector<uint8_t> msg = ReadFileBytes(game / "MSG.dat");
       const MsgIndexEntry e{c.firstBlock, c.lineCount};
       std::memcpy(msg.data() + (c.msgNo - 1) * 8, &e, 8);
       WriteFileBytes(game / "MSG.dat", msg);
     }
-    Launch();
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Launch());
     for (int i = 0; i < 5 && host.Errors.empty(); ++i) Tick();
     ASSERT_EQ(host.Errors.size(), 1u);
     EXPECT_NE(host.Errors[0].find("No." + std::to_string(c.msgNo)), std::string::npos)
@@ -189,8 +184,7 @@ TEST_F(MessageGame, BadIndexDataStopsWithAnErrorNamingTheMessage) {
 // ---------------------------------------------------------------- display
 
 TEST_F(MessageGame, TypewriterRevealsOneCellPerTickLineByLine) {
-  Start("msg 1\nhalt\n", "@1\nあいう\n\\\nえ\n");
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start("msg 1\nhalt\n", "@1\nあいう\n\\\nえ\n"));
   ASSERT_EQ(TickUntil(state::kDispMessage), 2);  // InitGame, then the instruction
   const Surface& msg = form->Surfaces().MsgBmp;
   // A parts sheet whose every frame has ink, so a marker drawn too early shows.
@@ -225,8 +219,8 @@ TEST_F(MessageGame, TypewriterRevealsOneCellPerTickLineByLine) {
 }
 
 TEST_F(MessageGame, ClickCompletesThePageWithoutAdvancing) {
-  Start("msg 1\nset g5 1\nmsg 2\nhalt\n", "@1\nあいうえおかきくけこさしすせそ\n二行目\n@2\nつぎ\n");
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start("msg 1\nset g5 1\nmsg 2\nhalt\n",
+                                "@1\nあいうえおかきくけこさしすせそ\n二行目\n@2\nつぎ\n"));
   ASSERT_EQ(TickUntil(state::kDispMessage), 2);
   Tick(2);
   Click();
@@ -251,8 +245,7 @@ TEST_F(MessageGame, HoldingReturnAdvancesEveryTenOrElevenTicks) {
     script += "msg " + std::to_string(n) + "\n";
     messages += "@" + std::to_string(n) + "\nあいうえおかきくけこさしすせそたちつてと\n";
   }
-  Start(script + "halt\n", messages);
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start(script + "halt\n", messages));
   ASSERT_EQ(TickUntil(state::kDispMessage), 2);
   host.HeldKeys.insert(HostKey::Return);
   std::vector<int> shownAt;
@@ -272,8 +265,8 @@ TEST_F(MessageGame, HoldingReturnAdvancesEveryTenOrElevenTicks) {
 }
 
 TEST_F(MessageGame, ReadSkipPassesReadPagesAndStopsAtUnreadOnes) {
-  Start("msg 1\nmsg 2\nmsg 1\nmsg 3\nhalt\n", "@1\nいち\n@2\nに\n@3\nさん\n");
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(
+      Start("msg 1\nmsg 2\nmsg 1\nmsg 3\nhalt\n", "@1\nいち\n@2\nに\n@3\nさん\n"));
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   form->MenuPicked(MenuItem::ReadSkip);  // skips the unread page on screen at once
   ASSERT_EQ(TickUntil(state::kWaitMessage), 3);
@@ -297,8 +290,7 @@ TEST_F(MessageGame, ReadSkipPassesReadPagesAndStopsAtUnreadOnes) {
 }
 
 TEST_F(MessageGame, HiddenWindowIgnoresInputUntilSpace) {
-  Start("msg 1\nset g5 1\nhalt\n", "@1\nかくす\n");
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start("msg 1\nset g5 1\nhalt\n", "@1\nかくす\n"));
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   Tick(12);
   Press(HostKey::Space);
@@ -331,8 +323,7 @@ TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
   for (int seconds : {1, 3}) {
     SCOPED_TRACE(seconds);
     host = testing::TestHost();
-    Start("msg 1\nset g5 1\nhalt\n", "@1\nじどう\n");
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Start("msg 1\nset g5 1\nhalt\n", "@1\nじどう\n"));
     form->Records().SystemState.AutoWaitSec = static_cast<int16_t>(seconds);
     form->MenuPicked(MenuItem::AutoAdvance);
     EXPECT_TRUE(host.MenuChecked[MenuItem::AutoAdvance]);
@@ -346,12 +337,10 @@ TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
   // A voice that plays on holds the count at 0 at every beat: counting starts
   // when it falls silent. The test's sound device plays only what is pulled.
   host = testing::TestHost();
-  Build("msg 1\nset g5 1\nhalt\n", "@1 voice=v1\nこえ\n");
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Build("msg 1\nset g5 1\nhalt\n", "@1 voice=v1\nこえ\n"));
   WriteFileBytes(game / "VOICE" / "v1.wav",
                  testing::WaveFile16(std::vector<int16_t>(44100 * 2, 100), 2, 44100));
-  Launch();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Launch());
   form->Records().SystemState.AutoWaitSec = 1;
   form->MenuPicked(MenuItem::AutoAdvance);
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
@@ -368,8 +357,7 @@ TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
 }
 
 TEST_F(MessageGame, WaitMarkerCyclesFromThePartsSheetWithItsTransparentColour) {
-  Start("msg 1\nhalt\n", "@1\nまつ\n");
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start("msg 1\nhalt\n", "@1\nまつ\n"));
   // Four frames: a colour per frame with a transparent bottom row colour.
   form->Surfaces().PartsBmp.Fill(0);
   for (int k = 0; k < 4; ++k) {
@@ -404,8 +392,7 @@ TEST_F(MessageGame, WaitMarkerCyclesFromThePartsSheetWithItsTransparentColour) {
 // only the marker's square when its frame moves on; what the window shows is
 // always the whole picture the engine holds.
 TEST_F(MessageGame, AWaitingPageSendsOnlyWhatChanged) {
-  Start("msg 1\nhalt\n", "@1\nまつ\n");
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start("msg 1\nhalt\n", "@1\nまつ\n"));
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   host.SoundTimer = false;  // the test moves the marker's count itself
   Tick();
@@ -461,8 +448,8 @@ TEST_F(MessageGame, AWaitingPageSendsOnlyWhatChanged) {
 // ---------------------------------------------------------------- choices
 
 TEST_F(MessageGame, ChoiceRowsHitTestAtTheirEdgesAndFollowTheMouse) {
-  Start("select 1\nset s7 g1\nhalt\n", "@1\nひとつめ\nふたつめ\nみっつめ\nよっつめ\n");
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(
+      Start("select 1\nset s7 g1\nhalt\n", "@1\nひとつめ\nふたつめ\nみっつめ\nよっつめ\n"));
   ASSERT_GT(TickUntil(state::kWaitSelect), 0);
   struct Case {
     int x, y, row;
@@ -496,8 +483,7 @@ TEST_F(MessageGame, ChoiceRowsHitTestAtTheirEdgesAndFollowTheMouse) {
 }
 
 TEST_F(MessageGame, RowsBeyondTheChoicesNeverLightAndSkipEndsAtAChoice) {
-  Start("msg 2\nselect 1\nhalt\n", "@1\nはい\nいいえ\n@2\nまえ\n");
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start("msg 2\nselect 1\nhalt\n", "@1\nはい\nいいえ\n@2\nまえ\n"));
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   form->MenuPicked(MenuItem::Skip);
   ASSERT_GT(TickUntil(state::kWaitSelect), 0);
@@ -521,8 +507,7 @@ TEST_F(MessageGame, RowsBeyondTheChoicesNeverLightAndSkipEndsAtAChoice) {
 }
 
 TEST_F(MessageGame, FloatingChoicesFollowOnlyTheFloatingCursor) {
-  Start("select 1\nhalt\n", "@1\nはい\nいいえ\n");
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start("select 1\nhalt\n", "@1\nはい\nいいえ\n"));
   form->Records().SystemState.FloatMode = 1;
   ASSERT_GT(TickUntil(state::kWaitSelect), 0);
   Tick(10);
@@ -546,8 +531,7 @@ TEST_F(MessageGame, LogReachesSixteenPagesAndStopsAtBothEnds) {
     script += "msg " + std::to_string(n) + "\n";
     messages += "@" + std::to_string(n) + "\nページ" + std::to_string(n) + "\n";
   }
-  Start(script + "halt\n", messages);
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start(script + "halt\n", messages));
   host.HeldKeys.insert(HostKey::Ctrl);
   for (int i = 0; i < 200 && form->Records().GameState.CurMsgNo != 25; ++i) Tick();
   host.HeldKeys.erase(HostKey::Ctrl);
@@ -585,8 +569,8 @@ TEST_F(MessageGame, LogReachesSixteenPagesAndStopsAtBothEnds) {
 }
 
 TEST_F(MessageGame, LogWithFewPagesStopsAtTheOldestAndClearEmptiesIt) {
-  Start("msg 1\nmsg 0\nmsg 2\nselect 3\nclearlog\nhalt\n", "@1\nいち\n@2\nに\n@3\na\nb\n");
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(
+      Start("msg 1\nmsg 0\nmsg 2\nselect 3\nclearlog\nhalt\n", "@1\nいち\n@2\nに\n@3\na\nb\n"));
   host.HeldKeys.insert(HostKey::Ctrl);
   for (int i = 0; i < 50 && form->Records().GameState.CurMsgNo != 2; ++i) Tick();
   host.HeldKeys.erase(HostKey::Ctrl);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/formats/graphics_archive.h"
+#include "core/formats/opcodes.h"
 #include "form/form1.h"
 #include "support/case_name.h"
 #include "support/engine_fixture.h"
@@ -20,7 +21,9 @@ namespace {
 
 using namespace torvane::testing;
 
-constexpr int kAdd = 0x502, kMul = 0x504, kAssign = 0x501;
+using op::kAdd, op::kAssign, op::kMul;
+// Codes that no instruction has.
+constexpr int kNoSuchOp = 0x999, kNextToArithmetic = 0x508, kFarOff = 0x1234;
 
 // GameVar[v] := GameVar[v] * 10 + digit: leaves a trace of the order in
 // which parts of a script ran.
@@ -69,14 +72,16 @@ const LabelName kYes = EncodeLabel("YES");
 INSTANTIATE_TEST_SUITE_P(
     Flags, OperandTest,
     ::testing::Values(
-        // 0x611 with 0x05 compares GameVar[A] with GameVar[B].
-        OperandCase{"JumpComparesGameVars", Instr(0x611, 0x05, 10, 11, kYes.C, kYes.D),
+        // Jump if equal, with 0x05, compares GameVar[A] with GameVar[B].
+        OperandCase{"JumpComparesGameVars",
+                    Instr(op::kJumpIf + op::kEqual, 0x05, 10, 11, kYes.C, kYes.D),
                     [](TForm1& f) {
                       f.Records().SetGameVar(10, 7);
                       f.Records().SetGameVar(11, 7);
                     },
                     [](TForm1& f) { EXPECT_EQ(f.Records().GameVar(500), 1); }},
-        OperandCase{"JumpComparesGameVarsUnequal", Instr(0x611, 0x05, 10, 11, kYes.C, kYes.D),
+        OperandCase{"JumpComparesGameVarsUnequal",
+                    Instr(op::kJumpIf + op::kEqual, 0x05, 10, 11, kYes.C, kYes.D),
                     [](TForm1& f) {
                       f.Records().SetGameVar(10, 7);
                       f.Records().SetGameVar(11, 8);
@@ -84,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](TForm1& f) { EXPECT_EQ(f.Records().GameVar(500), 0); }},
         // Both bits on A: SysVar[GameVar[A]].
-        OperandCase{"BackgroundThroughBothArrays", Instr(0x101, 0x03, 5),
+        OperandCase{"BackgroundThroughBothArrays", Instr(op::kBackground, 0x03, 5),
                     [](TForm1& f) {
                       f.Records().SetGameVar(5, 20);
                       f.Records().SetSysVar(20, 77);
@@ -92,13 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](TForm1& f) { EXPECT_EQ(f.Records().GameState.BgNo, 77); }},
         // C and D from variables, sign-extended to 32 bits.
-        OperandCase{"MessageNumberFromSysVarOfGameVar", Instr(0x301, 0x30, 0, 0, 9),
+        OperandCase{"MessageNumberFromSysVarOfGameVar", Instr(op::kMessage, 0x30, 0, 0, 9),
                     [](TForm1& f) {
                       f.Records().SetGameVar(9, 3);
                       f.Records().SetSysVar(3, 300);
                     },
                     [](TForm1& f) { EXPECT_EQ(f.Records().GameState.CurMsgNo, 300); }},
-        // 0x501 with 0x0F: GameVar[B] wins over SysVar[B] and lands in both arrays.
+        // Assign with 0x0F: GameVar[B] wins over SysVar[B] and lands in both arrays.
         OperandCase{"AssignAllBits", Instr(kAssign, 0x0F, 3, 4),
                     [](TForm1& f) {
                       f.Records().SetGameVar(4, 11);
@@ -116,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(f.Records().SysVar(3), -9);
                       EXPECT_EQ(f.Records().GameVar(3), 0);
                     }},
-        // 0x502 with 0x03: SysVar[A] + B into both arrays.
+        // Add with 0x03: SysVar[A] + B into both arrays.
         OperandCase{"AddFromSysVarIntoBoth", Instr(kAdd, 0x03, 6, 5),
                     [](TForm1& f) {
                       f.Records().SetGameVar(6, 100);
@@ -136,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InterpreterTest, StoresWithNoTargetBitChangeNothing) {
-  Start(Script{Instr(kAssign, 0x04, 3, 4), Instr(kAdd, 0x04, 3, 4), Instr(0x505, 0x00, 3, 0),
+  Start(Script{Instr(kAssign, 0x04, 3, 4), Instr(kAdd, 0x04, 3, 4), Instr(op::kDiv, 0x00, 3, 0),
                Halt()});
   form->Records().SetGameVar(3, 1);
   form->Records().SetGameVar(4, 2);
@@ -149,8 +154,8 @@ TEST_F(InterpreterTest, StoresWithNoTargetBitChangeNothing) {
 
 TEST_F(InterpreterTest, VariableIndexesOutOfRangeReadZeroAndWriteNowhere) {
   Start(Script{Instr(kAssign, 0x03, 0, 7), Instr(kAssign, 0x03, 513, 7),
-               Instr(kAssign, 0x03, -1, 7), Instr(kAdd, 0x05, 1, 600), Instr(0x101, 0x01, 32767),
-               Halt()});
+               Instr(kAssign, 0x03, -1, 7), Instr(kAdd, 0x05, 1, 600),
+               Instr(op::kBackground, 0x01, 32767), Halt()});
   const GameStateRecord game = form->Records().GameState;
   const SystemStateRecord sys = form->Records().SystemState;
   form->ScriptRunner().TaskScript();
@@ -172,20 +177,20 @@ struct ArithCase {
 
 TEST_F(InterpreterTest, ArithmeticTable) {
   const ArithCase cases[] = {
-      {0x502, 30000, 10000, -25536},  // 40000 wraps
-      {0x502, -32768, -1, 32767},
-      {0x503, -7, 5, -12},
-      {0x503, -30000, 10000, 25536},
-      {0x504, 300, 300, 24464},
-      {0x504, -200, 3, -600},
-      {0x505, -7, 2, -3},
-      {0x505, 7, -2, -3},
-      {0x505, 9, 0, 0},
-      {0x505, -32768, -1, -32768},
-      {0x506, -7, 2, -1},
-      {0x506, 7, -2, 1},
-      {0x506, 9, 0, 0},
-      {0x506, 0, 5, 0},
+      {op::kAdd, 30000, 10000, -25536},  // 40000 wraps
+      {op::kAdd, -32768, -1, 32767},
+      {op::kSub, -7, 5, -12},
+      {op::kSub, -30000, 10000, 25536},
+      {op::kMul, 300, 300, 24464},
+      {op::kMul, -200, 3, -600},
+      {op::kDiv, -7, 2, -3},
+      {op::kDiv, 7, -2, -3},
+      {op::kDiv, 9, 0, 0},
+      {op::kDiv, -32768, -1, -32768},
+      {op::kMod, -7, 2, -1},
+      {op::kMod, 7, -2, 1},
+      {op::kMod, 9, 0, 0},
+      {op::kMod, 0, 5, 0},
   };
   Script s;
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -205,7 +210,7 @@ TEST_F(InterpreterTest, ArithmeticTable) {
 
 TEST_F(InterpreterTest, RightOperandFromVariables) {
   // 0x0D: both B bits; GameVar[B] wins.
-  Start(Script{Instr(kAdd, 0x05, 1, 10), Instr(0x503, 0x09, 2, 10), Instr(kMul, 0x0D, 3, 10),
+  Start(Script{Instr(kAdd, 0x05, 1, 10), Instr(op::kSub, 0x09, 2, 10), Instr(kMul, 0x0D, 3, 10),
                Halt()});
   form->Records().SetGameVar(10, 4);
   form->Records().SetSysVar(10, 6);
@@ -221,8 +226,8 @@ TEST_F(InterpreterTest, RightOperandFromVariables) {
 TEST_F(InterpreterTest, RandomAdvancesEvenWhenNothingIsStored) {
   // Range 100 from program start gives 0, 3, 86, 20: the second draw is
   // discarded and the fourth comes from a variable.
-  Start(Script{Instr(0x507, 0x01, 1, 100), Instr(0x507, 0x00, 1, 100), Instr(0x507, 0x03, 2, 100),
-               Instr(0x507, 0x05, 3, 4), Halt()});
+  Start(Script{Instr(op::kRnd, 0x01, 1, 100), Instr(op::kRnd, 0x00, 1, 100),
+               Instr(op::kRnd, 0x03, 2, 100), Instr(op::kRnd, 0x05, 3, 4), Halt()});
   form->Records().SetGameVar(1, 55);
   form->Records().SetGameVar(4, 100);
   form->ScriptRunner().TaskScript();
@@ -241,7 +246,7 @@ TEST_F(InterpreterTest, ComparisonTableForJumpsAndCalls) {
   };
   std::vector<Case> cases;
   const int pairs[][2] = {{-1, 1}, {1, 1}, {2, 1}, {-32768, 32767}};
-  for (int base : {0x610, 0x640}) {
+  for (int base : {op::kJumpIf, op::kCallIf}) {
     for (const auto& p : pairs) {
       const int a = p[0], b = p[1];
       const bool holds[] = {a == b, a != b, a<b, a <= b, a> b, a >= b};
@@ -269,7 +274,7 @@ TEST_F(InterpreterTest, ComparisonTableForJumpsAndCalls) {
     SCOPED_TRACE(::testing::Message()
                  << std::hex << "op 0x" << c.op << std::dec << " " << c.a << " vs " << c.b);
     EXPECT_EQ(form->Records().ScriptPos(), c.holds ? base + 3 : base + 1);
-    const bool pushed = c.op > 0x640 && c.holds;
+    const bool pushed = c.op > op::kCallIf && c.holds;
     EXPECT_EQ(form->Records().GameState.CallDepth, pushed ? 2 : 1);
     if (pushed) {
       EXPECT_EQ(form->Records().GameState.CallStack[1].Pos, base);
@@ -280,7 +285,7 @@ TEST_F(InterpreterTest, ComparisonTableForJumpsAndCalls) {
 TEST_F(InterpreterTest, MissingLabelLandsOnRecordOne) {
   // Record 0 runs once; every jump to the missing name resumes at record 1.
   Start(Script{Instr(kAdd, 0x01, 1, 1), Instr(kAdd, 0x01, 2, 1),
-               ToLabel(0x613, "NOWHERE", 0x01, 2, 3), Halt()});
+               ToLabel(op::kJumpIf + op::kLess, "NOWHERE", 0x01, 2, 3), Halt()});
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(form->Records().GameVar(1), 1);
   EXPECT_EQ(form->Records().GameVar(2), 3);
@@ -288,7 +293,7 @@ TEST_F(InterpreterTest, MissingLabelLandsOnRecordOne) {
 }
 
 TEST_F(InterpreterTest, DuplicateLabelTakesTheFirst) {
-  Start(Join({{ToLabel(0x601, "DUP"), Halt(), Label("DUP")},
+  Start(Join({{ToLabel(op::kJump, "DUP"), Halt(), Label("DUP")},
               Mark(1, 1),
               {Halt(), Label("DUP")},
               Mark(1, 2),
@@ -300,14 +305,14 @@ TEST_F(InterpreterTest, DuplicateLabelTakesTheFirst) {
 TEST_F(InterpreterTest, StaleLabelBehindAShorterScriptIsFound) {
   // Script 2 is longer; once script 3 replaced it, a jump in script 3 still
   // finds the label that only script 2 had.
-  Script two = {Label("START"), ToLabel(0x621, "START", 0, 3)};
-  for (int i = 0; i < 6; ++i) two.push_back(Instr(0x999));
+  Script two = {Label("START"), ToLabel(op::kChangeScript, "START", 0, 3)};
+  for (int i = 0; i < 6; ++i) two.push_back(Instr(kNoSuchOp));
   two.push_back(Label("OLD"));
   two.push_back(Instr(kAssign, 0x01, 7, 5));
   two.push_back(Halt());
-  Start({{1, {ToLabel(0x621, "START", 0, 2)}},
+  Start({{1, {ToLabel(op::kChangeScript, "START", 0, 2)}},
          {2, two},
-         {3, {Label("START"), ToLabel(0x601, "OLD"), End()}}});
+         {3, {Label("START"), ToLabel(op::kJump, "OLD"), End()}}});
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(form->Records().CurScript(), 3);
   EXPECT_EQ(form->Records().GameVar(7), 5);
@@ -315,7 +320,8 @@ TEST_F(InterpreterTest, StaleLabelBehindAShorterScriptIsFound) {
 }
 
 TEST_F(InterpreterTest, ChangeToMissingScriptSearchesTheOldOne) {
-  Start(Join({{ToLabel(0x621, "HERE", 0, 9), Halt(), Label("HERE")}, Mark(1, 4), {Halt()}}));
+  Start(Join(
+      {{ToLabel(op::kChangeScript, "HERE", 0, 9), Halt(), Label("HERE")}, Mark(1, 4), {Halt()}}));
   form->ScriptRunner().TaskScript();
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], "Script Read Error No.9");
@@ -324,13 +330,13 @@ TEST_F(InterpreterTest, ChangeToMissingScriptSearchesTheOldOne) {
 }
 
 TEST_F(InterpreterTest, NestedCallsReturnInOrder) {
-  Start(Join({{ToLabel(0x631, "A")},
+  Start(Join({{ToLabel(op::kCall, "A")},
               Mark(1, 1),
-              {Halt(), Label("A"), ToLabel(0x631, "B")},
+              {Halt(), Label("A"), ToLabel(op::kCall, "B")},
               Mark(1, 2),
-              {Instr(0x661), Label("B")},
+              {Instr(op::kReturn), Label("B")},
               Mark(1, 3),
-              {Instr(0x661)}}));
+              {Instr(op::kReturn)}}));
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(form->Records().GameVar(1), 321);
   EXPECT_EQ(form->Records().GameState.CallDepth, 1);
@@ -338,9 +344,9 @@ TEST_F(InterpreterTest, NestedCallsReturnInOrder) {
 }
 
 TEST_F(InterpreterTest, ReturnWithoutCallRepeatsTheLastReturnPoint) {
-  Start(Script{ToLabel(0x631, "SUB"), Instr(kAdd, 0x01, 2, 1), ToLabel(0x616, "DONE", 0x01, 2, 2),
-               Instr(0x661), Label("SUB"), Instr(kAdd, 0x01, 3, 1), Instr(0x661), Label("DONE"),
-               Halt()});
+  Start(Script{ToLabel(op::kCall, "SUB"), Instr(kAdd, 0x01, 2, 1),
+               ToLabel(op::kJumpIf + op::kGreaterEqual, "DONE", 0x01, 2, 2), Instr(op::kReturn),
+               Label("SUB"), Instr(kAdd, 0x01, 3, 1), Instr(op::kReturn), Label("DONE"), Halt()});
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(form->Records().GameVar(2), 2);  // the bare return resumed after the call again
   EXPECT_EQ(form->Records().GameVar(3), 1);
@@ -350,14 +356,9 @@ TEST_F(InterpreterTest, ReturnWithoutCallRepeatsTheLastReturnPoint) {
 
 TEST_F(InterpreterTest, ReturnAtAnExtremeDepthFromASaveStaysInsideTheStack) {
   // Entry 1 resumes after record 3, entry 32 after record 5.
-  const Script s = {Instr(0x661),
-                    Halt(),
-                    Halt(),
-                    Halt(),
-                    Instr(kAssign, 0x01, 1, 1),
-                    Halt(),
-                    Instr(kAssign, 0x01, 1, 32),
-                    Halt()};
+  const Script s = {
+      Instr(op::kReturn),          Halt(), Halt(), Halt(), Instr(kAssign, 0x01, 1, 1), Halt(),
+      Instr(kAssign, 0x01, 1, 32), Halt()};
   const struct {
     int32_t depth;
     int16_t entry;  // the return point taken, also the depth after it
@@ -385,8 +386,8 @@ TEST_F(InterpreterTest, ReturnAtAnExtremeDepthFromASaveStaysInsideTheStack) {
 }
 
 TEST_F(InterpreterTest, CallIntoAnotherScriptReturnsToTheCaller) {
-  Start({{1, {ToLabel(0x651, "ENTRY", 0, 2), Instr(kAssign, 0x01, 5, 9), Halt()}},
-         {2, {End(), Label("ENTRY"), Instr(kAssign, 0x01, 6, 4), Instr(0x661)}}});
+  Start({{1, {ToLabel(op::kCallScript, "ENTRY", 0, 2), Instr(kAssign, 0x01, 5, 9), Halt()}},
+         {2, {End(), Label("ENTRY"), Instr(kAssign, 0x01, 6, 4), Instr(op::kReturn)}}});
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(form->Records().CurScript(), 1);
   EXPECT_EQ(form->Records().GameVar(6), 4);
@@ -398,7 +399,7 @@ TEST_F(InterpreterTest, CallIntoAnotherScriptReturnsToTheCaller) {
 }
 
 TEST_F(InterpreterTest, ScriptNumberOfAChangeFromAVariable) {
-  Start({{1, {ToLabel(0x621, "GO", 0x01, 12)}}, {2, {Label("GO"), Halt()}}});
+  Start({{1, {ToLabel(op::kChangeScript, "GO", 0x01, 12)}}, {2, {Label("GO"), Halt()}}});
   form->Records().SetGameVar(12, 2);
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(form->Records().CurScript(), 2);
@@ -406,9 +407,9 @@ TEST_F(InterpreterTest, ScriptNumberOfAChangeFromAVariable) {
 }
 
 TEST_F(InterpreterTest, ComputedJumpMatchesRawLabelFields) {
-  Start(Join({{Instr(0x601, 0x50, 0, 0, 20, 21), Halt(), Instr(0x7E01, 0, 0, 0, 3, 7)},
+  Start(Join({{Instr(op::kJump, 0x50, 0, 0, 20, 21), Halt(), Instr(op::kLabel, 0, 0, 0, 3, 7)},
               Mark(1, 1),
-              {Halt(), Instr(0x7E01, 0, 0, 0, -1, 7)},
+              {Halt(), Instr(op::kLabel, 0, 0, 0, -1, 7)},
               Mark(1, 2),
               {Halt()}}));
   form->Records().SetGameVar(21, 7);
@@ -436,7 +437,7 @@ TEST_F(InterpreterTest, EndOfScriptRestartsAtRecordZeroNextTick) {
 }
 
 TEST_F(InterpreterTest, EndlessLoopYieldsAndGoesOnNextTick) {
-  Start(Script{Label("LOOP"), Instr(kAdd, 0x01, 1, 1), ToLabel(0x601, "LOOP")});
+  Start(Script{Label("LOOP"), Instr(kAdd, 0x01, 1, 1), ToLabel(op::kJump, "LOOP")});
   form->ScriptRunner().TaskScript();
   // Two instructions a round: the label is jumped over.
   const int32_t rounds = static_cast<int32_t>(ScriptRunner::kMaxInstrPerTick / 2);
@@ -451,11 +452,11 @@ TEST_F(InterpreterTest, EndlessLoopYieldsAndGoesOnNextTick) {
 // Thirty thousand instructions of arithmetic and jumps, then a halt.
 Script LongComputation() {
   return {Label("LOOP"),
-          Instr(kAdd, 0x01, 1, 1),                 // G1 += 1
-          Instr(kMul, 0x01, 2, 3),                 // G2 *= 3
-          Instr(kAdd, 0x05, 2, 1),                 // G2 += G1
-          ToLabel(0x613, "LOOP", 0x01, 1, 10000),  // while G1 < 10000
-          Instr(kAssign, 0x03, 3, 2),              // S3 = G3 = 2
+          Instr(kAdd, 0x01, 1, 1),                                   // G1 += 1
+          Instr(kMul, 0x01, 2, 3),                                   // G2 *= 3
+          Instr(kAdd, 0x05, 2, 1),                                   // G2 += G1
+          ToLabel(op::kJumpIf + op::kLess, "LOOP", 0x01, 1, 10000),  // while G1 < 10000
+          Instr(kAssign, 0x03, 3, 2),                                // S3 = G3 = 2
           Halt()};
 }
 
@@ -493,17 +494,20 @@ TEST_F(InterpreterTest, EveryInstructionThatDoesRealWorkIsTimed) {
   const ScriptInstr round = Instr(kAdd, 0x01, 1, 1);  // G1 counts the rounds
   const Case cases[] = {
       {"PictureLoad",
-       {{1, {Label("LOOP"), round, Instr(0x101, 0, 100), ToLabel(0x601, "LOOP")}}},
+       {{1, {Label("LOOP"), round, Instr(op::kBackground, 0, 100), ToLabel(op::kJump, "LOOP")}}},
        true},
-      {"ScriptChange", {{1, {Label("LOOP"), round, ToLabel(0x621, "LOOP", 0, 1)}}}, true},
+      {"ScriptChange",
+       {{1, {Label("LOOP"), round, ToLabel(op::kChangeScript, "LOOP", 0, 1)}}},
+       true},
       {"ScriptCallAndReturn",
-       {{1, {Label("LOOP"), round, ToLabel(0x651, "SUB", 0, 2), ToLabel(0x601, "LOOP")}},
-        {2, {Label("SUB"), Instr(0x661)}}},
+       {{1,
+         {Label("LOOP"), round, ToLabel(op::kCallScript, "SUB", 0, 2), ToLabel(op::kJump, "LOOP")}},
+        {2, {Label("SUB"), Instr(op::kReturn)}}},
        true},
       {"SoundEffect",
-       {{1, {Label("LOOP"), round, Instr(0x411, 0, 3), ToLabel(0x601, "LOOP")}}},
+       {{1, {Label("LOOP"), round, Instr(op::kSe1, 0, 3), ToLabel(op::kJump, "LOOP")}}},
        true},
-      {"ArithmeticAndJumps", {{1, {Label("LOOP"), round, ToLabel(0x601, "LOOP")}}}, false},
+      {"ArithmeticAndJumps", {{1, {Label("LOOP"), round, ToLabel(op::kJump, "LOOP")}}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -528,7 +532,8 @@ TEST_F(InterpreterTest, EveryInstructionThatDoesRealWorkIsTimed) {
 
 TEST_F(InterpreterTest, AWaitRunsTheWindowEventsSoTheScriptGoesOnInTheSameTick) {
   // The wait sleeps far past the budget, but the events ran during it.
-  Start(Script{Instr(0x701, 0, 20 * ScriptRunner::kTickBudgetMs), Instr(kAdd, 0x01, 1, 1), Halt()});
+  Start(Script{Instr(op::kWait, 0, 20 * ScriptRunner::kTickBudgetMs), Instr(kAdd, 0x01, 1, 1),
+               Halt()});
   const int pumps = host.MessagePumps;
   form->ScriptRunner().TaskScript();
   EXPECT_GT(host.MessagePumps, pumps);
@@ -574,7 +579,7 @@ TEST_F(InterpreterTest, ScreenUpdateModes) {
     TempDir d;
     TestHost h;
     TForm1 f(h, d.path());
-    WriteScriptGame(d.path(), {{1, {Instr(0x201, 0, c.a, c.b), Halt()}}});
+    WriteScriptGame(d.path(), {{1, {Instr(op::kUpdate, 0, c.a, c.b), Halt()}}});
     f.FormCreate();
     f.RunState().EngineState = state::kTaskScript;
     f.Transition().FxDuration = -1;
@@ -603,12 +608,12 @@ TEST_F(InterpreterTest, ScreenUpdateModes) {
 }
 
 TEST_F(InterpreterTest, MessageAndChoiceSetTheirState) {
-  for (int op : {0x301, 0x311}) {
+  for (int code : {op::kMessage, op::kSelect}) {
     for (int32_t msg : {0, 4242}) {
       TempDir d;
       TestHost h;
       TForm1 f(h, d.path());
-      WriteScriptGame(d.path(), {{1, {Instr(op, 0, 0, 0, msg), Halt()}}});
+      WriteScriptGame(d.path(), {{1, {Instr(code, 0, 0, 0, msg), Halt()}}});
       f.FormCreate();
       f.RunState().EngineState = state::kTaskScript;
       f.MessageLog().LogCursor = 9;
@@ -617,8 +622,9 @@ TEST_F(InterpreterTest, MessageAndChoiceSetTheirState) {
       f.MessageWindow().RevealLine = 2;
       f.InputState().ClickPending = 1;
       f.ScriptRunner().TaskScript();
-      SCOPED_TRACE(::testing::Message() << std::hex << op << std::dec << " " << msg);
-      EXPECT_EQ(f.RunState().EngineState, op == 0x301 ? state::kDispMessage : state::kDispSelect);
+      SCOPED_TRACE(::testing::Message() << std::hex << code << std::dec << " " << msg);
+      EXPECT_EQ(f.RunState().EngineState,
+                code == op::kMessage ? state::kDispMessage : state::kDispSelect);
       EXPECT_EQ(f.Records().GameState.CurMsgNo, msg);
       EXPECT_EQ(f.MessageLog().LogCursor, 1);
       EXPECT_EQ(f.MessageLog().LogView, 0);
@@ -636,8 +642,8 @@ TEST_F(InterpreterTest, CharacterPlacement) {
     int op, b;
     int32_t place;
   };
-  const Case cases[] = {{0x111, 0, 0},   {0x111, 1, -160}, {0x112, 2, 0},
-                        {0x112, 3, 160}, {0x111, 7, 55},   {0x112, -1, 55}};
+  const Case cases[] = {{op::kChara1, 0, 0},   {op::kChara1, 1, -160}, {op::kChara2, 2, 0},
+                        {op::kChara2, 3, 160}, {op::kChara1, 7, 55},   {op::kChara2, -1, 55}};
   Script s;
   for (const Case& c : cases) {
     s.push_back(Instr(c.op, 0, 12, c.b));
@@ -656,17 +662,18 @@ TEST_F(InterpreterTest, CharacterPlacement) {
     form->RunState().EngineState = state::kTaskScript;
     form->ScriptRunner().TaskScript();
     EXPECT_EQ(form->Records().GameState.CharaPlace, c.place) << c.op << " " << c.b;
-    EXPECT_EQ(
-        c.op == 0x111 ? form->Records().GameState.Chara1No : form->Records().GameState.Chara2No,
-        12);
-    EXPECT_EQ(
-        c.op == 0x111 ? form->Records().GameState.Chara2No : form->Records().GameState.Chara1No,
-        -1);
+    EXPECT_EQ(c.op == op::kChara1 ? form->Records().GameState.Chara1No
+                                  : form->Records().GameState.Chara2No,
+              12);
+    EXPECT_EQ(c.op == op::kChara1 ? form->Records().GameState.Chara2No
+                                  : form->Records().GameState.Chara1No,
+              -1);
   }
 }
 
 TEST_F(InterpreterTest, WaitSleepsOnlyForNonNegativeTimes) {
-  Start(Script{Instr(0x701, 0, -5), Instr(kAdd, 0x01, 1, 1), Halt(), Instr(0x701, 0, 50), Halt()});
+  Start(Script{Instr(op::kWait, 0, -5), Instr(kAdd, 0x01, 1, 1), Halt(), Instr(op::kWait, 0, 50),
+               Halt()});
   const uint64_t slept = host.SleptMs;
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(host.SleptMs, slept);
@@ -678,7 +685,7 @@ TEST_F(InterpreterTest, WaitSleepsOnlyForNonNegativeTimes) {
 }
 
 TEST_F(InterpreterTest, StateChangedDuringAWaitStopsTheScript) {
-  Start(Script{Instr(0x701, 0, 30), Instr(0x301, 0, 0, 0, 5), Halt()});
+  Start(Script{Instr(op::kWait, 0, 30), Instr(op::kMessage, 0, 0, 0, 5), Halt()});
   host.PendingEvents.push_back([this] { form->RunState().EngineState = state::kRestoreGame; });
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(form->RunState().EngineState, state::kRestoreGame);
@@ -687,7 +694,7 @@ TEST_F(InterpreterTest, StateChangedDuringAWaitStopsTheScript) {
 }
 
 TEST_F(InterpreterTest, TitleMenuClearsTheGameButNotTheSystem) {
-  Start(Script{Instr(0x999), Instr(0x7001), Halt()});
+  Start(Script{Instr(kNoSuchOp), Instr(op::kTitleMenu), Halt()});
   for (int i = 1; i <= 512; ++i) form->Records().SetGameVar(i, i);
   form->Records().SetSysVar(8, 80);
   form->Records().SystemState.GraphicSeen[3] = 1;
@@ -711,9 +718,9 @@ TEST_F(InterpreterTest, TitleMenuClearsTheGameButNotTheSystem) {
 }
 
 TEST_F(InterpreterTest, SwitchesUnknownOpcodesAndHalt) {
-  Start(Script{Instr(0x7C01, 0, 3), Instr(0x7C03, 0x01, 2), Instr(0x508, 0x01, 1, 5),
-               Instr(0x1234, 0x01, 1, 1), Instr(0x7C01, 0, 0), Instr(0x7101),
-               Instr(kAdd, 0x01, 1, 1)});
+  Start(Script{Instr(op::kSwitch1, 0, 3), Instr(op::kFxSkippable, 0x01, 2),
+               Instr(kNextToArithmetic, 0x01, 1, 5), Instr(kFarOff, 0x01, 1, 1),
+               Instr(op::kSwitch1, 0, 0), Instr(op::kHalt), Instr(kAdd, 0x01, 1, 1)});
   form->Records().SetGameVar(2, -1);
   form->Records().GameState.ScriptSwitch1 = 1;
   form->ScriptRunner().TaskScript();
@@ -754,12 +761,12 @@ TEST_P(ReplayEndTest, ReturnsToTheSceneAlbum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replay, ReplayEndTest,
-                         ::testing::Values(ReplayCase{"Return", Instr(0x661), true},
+                         ::testing::Values(ReplayCase{"Return", Instr(op::kReturn), true},
                                            ReplayCase{"End", End(), false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InterpreterTest, ArchiveGoneDuringAChangeStopsTheGame) {
-  Start({{1, {ToLabel(0x621, "X", 0, 2), Instr(kAdd, 0x01, 1, 1), Halt()}},
+  Start({{1, {ToLabel(op::kChangeScript, "X", 0, 2), Instr(kAdd, 0x01, 1, 1), Halt()}},
          {2, {Label("X"), Halt()}}});
   std::filesystem::remove(dir / "SCR.ifx");
   form->ScriptRunner().TaskScript();

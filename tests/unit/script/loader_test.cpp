@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/formats/opcodes.h"
 #include "core/formats/script_archive.h"
 #include "form/form1.h"
 #include "support/case_name.h"
@@ -16,10 +17,13 @@ using testing::PutEntry;
 
 using namespace torvane::testing;
 
+// A code that no instruction has: the filler is never run.
+constexpr int kFiller = 0x999;
+
 // A body of `records` distinct filler instructions, ending in End().
 Script Filler(int records, int tag) {
   Script s;
-  for (int i = 0; i + 1 < records; ++i) s.push_back(Instr(0x999, 0, tag, i, tag * 1000 + i, -i));
+  for (int i = 0; i + 1 < records; ++i) s.push_back(Instr(kFiller, 0, tag, i, tag * 1000 + i, -i));
   s.push_back(End());
   return s;
 }
@@ -82,7 +86,7 @@ TEST_F(ScriptLoaderTest, LabelLookupAgreesWithAScanOfTheBuffer) {
   ScriptSet scripts;
   for (int n = 1; n <= 4; ++n) {
     Script s = Filler(50 * (5 - n) + 7 * n, n);
-    for (size_t i = 0; i < s.size(); i += 3) s[i] = Instr(0x7E01, 0, 0, 0, (i * n) % 17, n % 2);
+    for (size_t i = 0; i < s.size(); i += 3) s[i] = Instr(op::kLabel, 0, 0, 0, (i * n) % 17, n % 2);
     scripts[n] = s;
   }
   Start(scripts);
@@ -93,7 +97,7 @@ TEST_F(ScriptLoaderTest, LabelLookupAgreesWithAScanOfTheBuffer) {
         int32_t expected = 0;
         for (int32_t i = 0; i < kMaxScriptRecords; ++i) {
           const ScriptInstr& r = form->ScriptRunner().ScriptBuffer[i];
-          if (r.Op == 0x7E01 && r.C == c && r.D == d) {
+          if (r.Op == op::kLabel && r.C == c && r.D == d) {
             expected = i;
             break;
           }
@@ -110,8 +114,8 @@ TEST_F(ScriptLoaderTest, LabelLookup) {
   s[8] = Label("TWICE");
   s[5] = Label("TITLE");
   // Same letters, other filler: a different name.
-  s[2] = Instr(0x7E01, 0, 0, 0, EncodeLabel("TITL").C, 0x00000045);
-  s[6] = ToLabel(0x601, "HERE");  // names it, but is no label
+  s[2] = Instr(op::kLabel, 0, 0, 0, EncodeLabel("TITL").C, 0x00000045);
+  s[6] = ToLabel(op::kJump, "HERE");  // names it, but is no label
   Start({{1, s}});
 
   struct Case {

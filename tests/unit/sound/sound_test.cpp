@@ -49,10 +49,8 @@ class SoundGame : public testing::EngineTest {
     ASSERT_TRUE(errors.empty()) << errors[0].Text();
   }
   void Start() {
-    Build();
-    if (HasFatalFailure()) return;
-    Launch();
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Build());
+    ASSERT_NO_FATAL_FAILURE(Launch());
     // Full volume everywhere, so that what comes out is what went in.
     SystemStateRecord& sys = form->Records().SystemState;
     sys.BgmVolume = sys.SeVolume = sys.VoiceVolume = 10;
@@ -67,8 +65,7 @@ class SoundGame : public testing::EngineTest {
 };
 
 TEST_F(SoundGame, StartUpSelectsTheStopFileAndPlaysNothing) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   EXPECT_TRUE(S().HasDevice());
   EXPECT_EQ(S().BgmStream().FileName().filename(), "M00.wav");
   EXPECT_EQ(form->Records().GameState.BgmOn, 0);
@@ -78,16 +75,18 @@ TEST_F(SoundGame, StartUpSelectsTheStopFileAndPlaysNothing) {
 }
 
 TEST_F(SoundGame, EachMusicNumberOpensItsFileAndAMissingOneLeavesTheMusicOn) {
-  Start();
-  if (HasFatalFailure()) return;
-  for (const char* name : {"Sound/M05.wav", "Sound/M09.wav", "Sound/M10.wav", "Sound/M123.wav"}) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  for (const char* name : {"Sound/M05.wav", "Sound/M09.wav", "Sound/M10.wav", "Sound/M123.wav",
+                           "Sound/M0-5.wav", "Sound/M0-12.wav"}) {
     Put(name, Ramp(100, 1));
   }
   const GameStateRecord& g = form->Records().GameState;
+  // Every number below 10 gets a "0" in front, a negative one too.
   const struct {
     int no;
     const char* file;
-  } cases[] = {{9, "M09.wav"}, {10, "M10.wav"}, {5, "M05.wav"}, {123, "M123.wav"}};
+  } cases[] = {{9, "M09.wav"},   {10, "M10.wav"},    {5, "M05.wav"},
+               {-5, "M0-5.wav"}, {-12, "M0-12.wav"}, {123, "M123.wav"}};
   for (const auto& c : cases) {
     S().PlayBGM(c.no, 1, 0);
     EXPECT_EQ(S().BgmStream().FileName().filename(), c.file) << c.no;
@@ -106,8 +105,7 @@ TEST_F(SoundGame, EachMusicNumberOpensItsFileAndAMissingOneLeavesTheMusicOn) {
 }
 
 TEST_F(SoundGame, TheSameMusicPlaysOnUnlessRestartedAndOutlastsAStall) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   const std::vector<int16_t> music = Ramp(4 * 44100, 2);
   Put("Sound/M05.wav", music);
   S().PlayBGM(5, 1, 0);
@@ -129,8 +127,7 @@ TEST_F(SoundGame, TheSameMusicPlaysOnUnlessRestartedAndOutlastsAStall) {
 }
 
 TEST_F(SoundGame, MusicZeroStopsWithOrWithoutTheStopFile) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   Put("Sound/M05.wav", Ramp(1000, 3));
   S().PlayBGM(5, 1, 0);
   S().PlayBGM(0, 0, 0);
@@ -149,8 +146,7 @@ TEST_F(SoundGame, MusicZeroStopsWithOrWithoutTheStopFile) {
 }
 
 TEST_F(SoundGame, EffectsPlayTheirFilesAndAreRecordedWithTheGame) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   const std::vector<int16_t> b03 = Ramp(300, 4), s07 = Ramp(200, 5);
   Put("Sound/B03.wav", b03);
   Put("Sound/S07.wav", s07);
@@ -181,6 +177,12 @@ TEST_F(SoundGame, EffectsPlayTheirFilesAndAreRecordedWithTheGame) {
   EXPECT_EQ(g.Se1No, 7);
   EXPECT_EQ(g.Se1Loop, 1);
 
+  // A negative effect number is named as any number below 10.
+  Put("Sound/S0-3.wav", s07);
+  S().PlaySE(1, -3, 2);
+  EXPECT_TRUE(S().Se1Buffer().IsPlaying());
+  EXPECT_EQ(Pull(200), s07);
+
   // A missing effect leaves its channel stopped; a third channel does nothing.
   S().PlaySE(1, 9, 1);
   EXPECT_FALSE(S().Se1Buffer().IsPlaying());
@@ -191,13 +193,11 @@ TEST_F(SoundGame, EffectsPlayTheirFilesAndAreRecordedWithTheGame) {
 }
 
 TEST_F(SoundGame, AVoiceIsLookedForInItsThreeFoldersInOrder) {
-  Build();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Build());
   const fs::path medium = dir / "medium";
   WriteFileBytes(medium / "Start", {});
   host.Mounts = "/dev/sr0 " + medium.string() + " iso9660 ro 0 0\n";
-  Launch();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Launch());
   const fs::path places[] = {game / "VOICE" / "ab12.wav", game / "VOICE0" / "ab12.wav",
                              medium / "VOICE" / "ab12.wav"};
   for (int i = 0; i < 3; ++i) WriteFileBytes(places[i], WaveFile16(Ramp(50, 10 + i), 2, 44100));
@@ -215,8 +215,7 @@ TEST_F(SoundGame, AVoiceIsLookedForInItsThreeFoldersInOrder) {
 }
 
 TEST_F(SoundGame, VoiceNamesComeFromTheTableAndMayNotLeaveTheVoiceFolders) {
-  Build();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Build());
   std::vector<uint8_t> table;
   // Eight bytes a record, zeros written out.
   const char records[] =
@@ -229,8 +228,7 @@ TEST_F(SoundGame, VoiceNamesComeFromTheTableAndMayNotLeaveTheVoiceFolders) {
   table.assign(records, records + sizeof records - 1);
   WriteFileBytes(game / "VFN.dat", table);
   WriteFileBytes(game / "x.wav", WaveFile16(Ramp(50, 1), 2, 44100));
-  Launch();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Launch());
   const struct {
     int no;
     const char* file;
@@ -246,8 +244,7 @@ TEST_F(SoundGame, VoiceNamesComeFromTheTableAndMayNotLeaveTheVoiceFolders) {
 }
 
 TEST_F(SoundGame, AVoiceStartsOnlyWithoutCtrlOrReturnAndPlaysEvenWhenSilent) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   const std::vector<int16_t> voice = Ramp(100, 6);
   Put("VOICE/ab12.wav", voice);
   InputState& input = form->InputState();
@@ -273,8 +270,7 @@ TEST_F(SoundGame, AVoiceStartsOnlyWithoutCtrlOrReturnAndPlaysEvenWhenSilent) {
 }
 
 TEST_F(SoundGame, AutoTimerHoldsAtZeroWhileTheVoicePlays) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   Put("VOICE/ab12.wav", Ramp(4410, 7));  // 100 ms
   S().PlayVOICE(1);
   RunState& run = form->RunState();
@@ -290,8 +286,7 @@ TEST_F(SoundGame, AutoTimerHoldsAtZeroWhileTheVoicePlays) {
 
 TEST_F(SoundGame, WithoutASoundCardTheVoiceStillEndsInTime) {
   host.RefuseAudio = true;
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   EXPECT_FALSE(S().HasDevice());
   Put("VOICE/ab12.wav", Ramp(44100, 8));  // one second
   S().PlayVOICE(1);
@@ -305,8 +300,7 @@ TEST_F(SoundGame, WithoutASoundCardTheVoiceStillEndsInTime) {
 }
 
 TEST_F(SoundGame, TheSoundTimerRestsWhileTheMusicChanges) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   Put("Sound/M05.wav", Ramp(100, 9));
   std::vector<bool> seen;
   for (int i = 0; i < 2; ++i)
@@ -317,8 +311,7 @@ TEST_F(SoundGame, TheSoundTimerRestsWhileTheMusicChanges) {
 }
 
 TEST_F(SoundGame, TheReturnToTheTitleStopsEverything) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   Put("Sound/M05.wav", Ramp(1000, 1));
   Put("Sound/S01.wav", Ramp(1000, 2));
   Put("VOICE/ab12.wav", Ramp(1000, 3));
@@ -344,8 +337,7 @@ TEST_F(SoundGame, AScriptStartsItsMusic) {
   ASSERT_TRUE(kit::BuildGame(project, game).empty());
   Put("Sound/M02.wav", Ramp(500, 4));
   Put("Sound/S03.wav", Ramp(10, 0));
-  Launch();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Launch());
   form->Records().SystemState.BgmVolume = form->Records().SystemState.SeVolume = 10;
   ASSERT_GT(TickUntil(state::kHalt), 0);
   EXPECT_TRUE(S().BgmStream().IsPlaying());

@@ -2,7 +2,7 @@
 // once on the settings and the running sound, and how it closes.
 #include <gtest/gtest.h>
 
-#include "unit/menus/menu_game.h"
+#include "support/menu_game.h"
 
 namespace torvane {
 namespace {
@@ -18,8 +18,7 @@ class ConfigFormTest : public testing::MenuGame {
 };
 
 TEST_F(ConfigFormTest, OpeningShowsTheStoredSettings) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   Settings().EffectOn = 0;
   Settings().MsgSpeedNormal = 1;
   Settings().BgmVolume = 3;
@@ -42,8 +41,7 @@ TEST_F(ConfigFormTest, OpeningShowsTheStoredSettings) {
 }
 
 TEST_F(ConfigFormTest, StoredValuesBeyondTheEndsShowAtTheEndAndAreStoredBack) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   Settings().BgmVolume = 15;
   Settings().VoiceVolume = -3;  // the slider already stands at 0
   Settings().SeVolume = 32767;
@@ -62,8 +60,7 @@ TEST_F(ConfigFormTest, StoredValuesBeyondTheEndsShowAtTheEndAndAreStoredBack) {
 }
 
 TEST_F(ConfigFormTest, RadioButtonsSetTheirSettingAtOnce) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   const struct {
     void (TConfigForm::*click)();
     uint8_t effectOn, msgSpeedNormal;
@@ -81,10 +78,8 @@ TEST_F(ConfigFormTest, RadioButtonsSetTheirSettingAtOnce) {
 }
 
 TEST_F(ConfigFormTest, SlidersSetTheRunningChannelsAtOnce) {
-  Start();
-  if (HasFatalFailure()) return;
-  ToFirstPage();  // music 3 plays
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());  // music 3 plays
   Sound& sound = form->Sound();
   Open([&](TConfigForm& f) {
     f.SetPosition(f.BgmVol, 0);
@@ -105,26 +100,24 @@ TEST_F(ConfigFormTest, SlidersSetTheRunningChannelsAtOnce) {
 }
 
 TEST_F(ConfigFormTest, TheWaitIsTakenByReturnButNotByTheCloseBox) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   Settings().AutoWaitSec = 7;
   Open([](TConfigForm& f) { f.SetPosition(f.MsgTime, 3); });  // closed with the box
   EXPECT_EQ(Settings().AutoWaitSec, 7);
   Open([](TConfigForm& f) {
     f.SetPosition(f.MsgTime, 3);
-    f.Button1Click();
+    f.Back();
     EXPECT_TRUE(f.Closed);
   });
   EXPECT_EQ(Settings().AutoWaitSec, 3);
 }
 
 TEST_F(ConfigFormTest, SettingsReachTheSystemFileAtTheClose) {
-  Start();
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(Start());
   Open([](TConfigForm& f) {
     f.SetPosition(f.SeVol, 5);
     f.SetPosition(f.MsgTime, 9);
-    f.Button1Click();
+    f.Back();
   });
   form->FormClose();
   Launch();

@@ -64,8 +64,7 @@ class MenuGame : public EngineTest {
   }
 
   void Start(const std::string& script = kStoryScript) {
-    Build(script);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Build(script));
     Launch();
   }
 
@@ -74,8 +73,7 @@ class MenuGame : public EngineTest {
 
   // From the title through the new-game button to the first page waiting.
   void ToFirstPage() {
-    ToTitle();
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(ToTitle());
     host.CursorMain = {550, 230};
     Click();
     ASSERT_GT(TickUntil(state::kWaitMessage), 0);
