@@ -132,7 +132,9 @@ int RunReplay(const fs::path& gameDir, const fs::path& journalPath, const Replay
     err << journalPath.string() << ": recorded on other data files than " << gameDir.string()
         << ":\n";
     for (const std::string& line : differ) err << "  " << line << "\n";
-    return 1;
+    // With the kept screens the replay goes on, to name the first screen
+    // the change alters; it fails either way.
+    if (options.Hashes.empty()) return 1;
   }
   if (head.Build != journal::BuildId()) {
     err << journalPath.string() << ": recorded by build " << head.Build << ", this is build "
@@ -228,6 +230,10 @@ int RunReplay(const fs::path& gameDir, const fs::path& journalPath, const Replay
       journal::CompareData(replayer.FinalSaves(), journal::DigestSaveFiles(dir.Path()));
   if (!saves.empty()) {
     err << "at the end (tick " << replayer.Ticks() << "), save file " << saves.front() << "\n";
+    return 1;
+  }
+  if (!differ.empty()) {
+    err << "every screen is as kept, but the data files differ\n";
     return 1;
   }
   const double seconds =
