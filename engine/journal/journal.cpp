@@ -263,7 +263,15 @@ bool Writer::Open(const fs::path& path, const Header& header, std::string& error
     Text(f.Name);
     PackZeros(*this, f.Bytes);
   }
-  Flush();
+  WriteOut(buffer_.data(), buffer_.size());
+  buffer_.clear();
+  if (deflateInit(&zip_, Z_DEFAULT_COMPRESSION) != Z_OK) {
+    error = "cannot start compressing";
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  deflating_ = true;
   return true;
 }
 
@@ -280,14 +288,10 @@ void Writer::Bytes(const void* data, size_t size) {
   buffer_.insert(buffer_.end(), p, p + size);
 }
 
-void Writer::Flush() {
-  if (fd_ < 0) {
-    buffer_.clear();
-    return;
-  }
+void Writer::WriteOut(const uint8_t* data, size_t size) {
   size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (fd_ >= 0 && done < size) {
+    const ssize_t n = ::write(fd_, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // A full disk ends the journal; the game goes on.
@@ -298,11 +302,37 @@ void Writer::Flush() {
     }
     done += static_cast<size_t>(n);
   }
+}
+
+void Writer::Deflate(int mode) {
+  if (!deflating_) {
+    buffer_.clear();
+    return;
+  }
+  zip_.next_in = buffer_.data();
+  zip_.avail_in = static_cast<uInt>(buffer_.size());
+  packed_.resize(deflateBound(&zip_, zip_.avail_in) + 64);
+  int result;
+  do {
+    zip_.next_out = packed_.data();
+    zip_.avail_out = static_cast<uInt>(packed_.size());
+    result = deflate(&zip_, mode);
+    WriteOut(packed_.data(), packed_.size() - zip_.avail_out);
+  } while (zip_.avail_out == 0 || (mode == Z_FINISH && result == Z_OK));
   buffer_.clear();
 }
 
+void Writer::Flush() {
+  if (!buffer_.empty()) Deflate(Z_SYNC_FLUSH);
+}
+
 void Writer::Close() {
-  Flush();
+  if (deflating_) {
+    Deflate(Z_FINISH);
+    deflateEnd(&zip_);
+    deflating_ = false;
+  }
+  buffer_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
@@ -333,6 +363,31 @@ Reader::Reader(const fs::path& path) {
     if (!known) Fail("a save file named \"" + f.Name + "\"");
     f.Bytes = UnpackZeros(*this);
   }
+  // The records follow, deflated: they replace the packed bytes, so offsets
+  // go on from the header's end.
+  const size_t headerEnd = pos_;
+  std::vector<uint8_t> records;
+  z_stream zip{};
+  if (inflateInit(&zip) != Z_OK) Fail("cannot start inflating the records");
+  zip.next_in = bytes_.data() + headerEnd;
+  zip.avail_in = static_cast<uInt>(bytes_.size() - headerEnd);
+  uint8_t chunk[1 << 16];
+  int result = Z_OK;
+  while (result == Z_OK) {
+    zip.next_out = chunk;
+    zip.avail_out = sizeof chunk;
+    result = inflate(&zip, Z_NO_FLUSH);
+    records.insert(records.end(), chunk, chunk + (sizeof chunk - zip.avail_out));
+    if (result == Z_BUF_ERROR && zip.avail_in == 0) break;  // cut short: read what is there
+  }
+  const size_t failedAt = headerEnd + (bytes_.size() - headerEnd - zip.avail_in);
+  const std::string why = zip.msg ? zip.msg : "bad data";
+  inflateEnd(&zip);
+  if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+    throw JournalError("the records are corrupt (" + why + ") in the file", failedAt);
+  }
+  bytes_.resize(headerEnd);
+  bytes_.insert(bytes_.end(), records.begin(), records.end());
 }
 
 Tag Reader::Peek() const {

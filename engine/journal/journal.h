@@ -3,8 +3,9 @@
 //
 // A journal is a header (the format, the build that wrote it, a digest of
 // every data file and the save files as they were at the start) and then one
-// stream of records. A record is a tag byte and its fields as variable-length
-// integers. Two kinds:
+// stream of records, deflated (zlib) and flushed in whole records, so that a
+// journal cut off by a crash still reads up to its last flush. A record is a tag byte and its
+// fields as variable-length integers. Two kinds:
 //   - a door call (Created, TimerFired, MouseDown, ...): one per call of
 //     WindowEvents, with the depth of door calls it arrived inside (0 at the
 //     top, 1 inside a tick's ProcessMessages, ...), so a replay runs it at the
@@ -17,6 +18,8 @@
 // A new door call is one more Tag below, its fields written in
 // RecordingDoor and read back in Replayer::Dispatch.
 #pragma once
+
+#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -149,13 +152,21 @@ class Writer {
   void Close();
 
  private:
+  // Deflates what is buffered with `mode` and writes it out.
+  void Deflate(int mode);
+  void WriteOut(const uint8_t* data, size_t size);
+
   int fd_ = -1;
-  std::vector<uint8_t> buffer_;
+  bool deflating_ = false;
+  z_stream zip_{};
+  std::vector<uint8_t> buffer_, packed_;
 };
 
 class Reader {
  public:
-  // Reads the whole journal and its header; throws JournalError.
+  // Reads the whole journal and its header, and inflates the records;
+  // throws JournalError. Offsets count the header's bytes and then the
+  // records' inflated bytes.
   explicit Reader(const std::filesystem::path& path);
 
   const Header& Head() const { return header_; }

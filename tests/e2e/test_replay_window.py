@@ -42,7 +42,7 @@ class ReplayWindowTest(EngineTestCase):
         with open(cut, "wb") as f:
             f.write(data[:len(data) // 2])
         code, log = self.replay(cut)
-        self.assertRegex(log, r"cut short .*at byte \d+")
+        self.assertRegex(log, r"cut short.*at byte \d+")
         self.assertEqual(code, 1, log)
 
 
