@@ -159,7 +159,7 @@ uint64_t Digest(const uint8_t* data, size_t size) {
     b = (b + w) * 0xC4CEB9FE1A85EC53ull;
   }
   uint64_t tail = 0;
-  std::memcpy(&tail, data + i, size - i);
+  if (size > i) std::memcpy(&tail, data + i, size - i);
   a = (a ^ tail) * 0xFF51AFD7ED558CCDull;
   uint64_t h = a ^ ((b << 29) | (b >> 35));
   h ^= h >> 33;
