@@ -60,7 +60,7 @@ bench: build
 unit-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVANE_SANITIZE=ON \
 	  -DTORVANE_WITH_QT=OFF -DTORVANE_WITH_BENCH=OFF $(if $(WERROR),-DTORVANE_WERROR=$(WERROR))
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target torvane_unit_tests torvane_launcher_tests
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target torvane_tests
 	cd $(ASAN_BUILD) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -j $(JOBS) -L unit
 

@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,8 @@
 
 #include "core/save_dir.h"
 #include "form/form1.h"
+#include "journal/recorder.h"
+#include "journal/window_replay.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/single_instance.h"
 #include "platform/qt/start_trace.h"
@@ -110,11 +113,45 @@ int main() {
   fontLookup.join();
   torvane::TraceMark("font lookup joined");
   // The engine stands behind its one door; the host knows nothing else of it.
-  host.Start([&programDir, &saveDir](torvane::Host& h) -> std::unique_ptr<torvane::WindowEvents> {
-    return std::make_unique<torvane::TForm1>(h, torvane::GameDirs{programDir, saveDir});
+  const auto makeEngine = [](const torvane::GameDirs& dirs) {
+    return [dirs](torvane::Host& h) -> std::unique_ptr<torvane::WindowEvents> {
+      return std::make_unique<torvane::TForm1>(h, dirs);
+    };
+  };
+  const torvane::GameDirs dirs{programDir, saveDir};
+  // A journal of the session, or one played back: both stand in the door.
+  // A replay plays in a directory of its own, from the recorded save files.
+  const char* record = std::getenv("TORVANE_RECORD");
+  const char* replay = std::getenv("TORVANE_REPLAY");
+  std::unique_ptr<torvane::journal::WindowReplay> replayDoor;
+  torvane::journal::WindowReplay* replaying = nullptr;
+  if (replay && *replay) {
+    std::string error;
+    replayDoor = torvane::journal::WindowReplay::Open(programDir, replay, error);
+    if (!replayDoor) {
+      std::fprintf(stderr, "Torvane: replay: %s\n", error.c_str());
+      return 1;
+    }
+    replaying = replayDoor.get();
+  }
+  host.Start([&](torvane::Host& h) -> std::unique_ptr<torvane::WindowEvents> {
+    if (replayDoor) {
+      replayDoor->Begin(h, [&](torvane::Host& rh, const std::filesystem::path& dir) {
+        return makeEngine(dir)(rh);
+      });
+      return std::move(replayDoor);
+    }
+    if (record && *record) {
+      std::string error;
+      auto door = torvane::journal::RecordingDoor::Make(h, dirs, record, makeEngine(dirs), error);
+      if (door) return door;
+      std::fprintf(stderr, "Torvane: cannot record: %s\n", error.c_str());
+    }
+    return makeEngine(dirs)(h);
   });
   // A signal during a start-up error box has closed the engine already; the
   // event loop it asked to end was the box's, so this one must not start.
   if (host.ClosingBySignal()) return 0;
-  return app.exec();
+  const int code = app.exec();
+  return replaying ? replaying->ExitCode() : code;
 }

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   qt6-base-dev libgl-dev libxcb1-dev
   libsdl2-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev
-  libpng-dev
+  libpng-dev zlib1g-dev
   fonts-ipafont-gothic
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils wmctrl openbox imagemagick python3

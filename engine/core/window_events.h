@@ -27,6 +27,31 @@ enum class EngineTimer {
   FloatKeys,  // every 10 ms while the floating window shows: its key poll (Timer1)
 };
 
+// Keys the engine acts on the moment they go down, beside the held keys it
+// polls every tick. They work around the game: the game itself never sees
+// them.
+enum class PressedKey {
+  PageUp,
+  Backspace,
+  F5,
+  F9,
+  F11,
+  AltReturn,
+  Escape,
+  Up,
+  Down,
+  Return,
+  Digit1,
+  Digit2,
+  Digit3,
+  Digit4,
+  Digit5,
+  Digit6,
+  Digit7,
+  Digit8,
+  Digit9,
+};
+
 class WindowEvents {
  public:
   virtual ~WindowEvents() = default;
@@ -49,6 +74,9 @@ class WindowEvents {
   virtual void MouseDown(HostWindow window, MouseButton button, Point at) = 0;
   // A turn of the wheel: `delta` above 0 away from the player, below towards.
   virtual void Wheel(HostWindow window, int delta) = 0;
+
+  // ---- the keyboard: a key went down (auto-repeat excluded)
+  virtual void KeyPressed(HostWindow window, PressedKey key) = 0;
 
   // ---- the menus, by the ids the engine gave them
   virtual void MenuOpening(PopupMenu menu) = 0;

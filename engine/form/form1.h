@@ -98,6 +98,7 @@ class TForm1 : public WindowEvents {
   bool Closed() const override { return run_.Closed; }
   void MouseDown(HostWindow window, MouseButton button, Point at) override;
   void Wheel(HostWindow window, int delta) override;
+  void KeyPressed(HostWindow window, PressedKey key) override;
   // A menu is about to show: the game menu (PopupMenu1Popup) or the title's
   // load menu (PopupMenu2Popup).
   void MenuOpening(PopupMenu menu) override;

@@ -117,6 +117,21 @@ void TForm1::Wheel(HostWindow window, int delta) {
   if (delta < 0) main ? FormMouseWheelDown() : form2.FormMouseWheelDown();
 }
 
+void TForm1::KeyPressed(HostWindow, PressedKey key) {
+  if (run_.Closed) return;
+  switch (key) {
+    // Roll back, quick save and quick load.
+    case PressedKey::PageUp:
+    case PressedKey::Backspace:
+    case PressedKey::F5:
+    case PressedKey::F9:
+      break;
+    // Full screen, the game menu, the title's and the choices' keys.
+    default:
+      break;
+  }
+}
+
 void TForm1::TimerFired(EngineTimer timer) {
   switch (timer) {
     case EngineTimer::Frame:

@@ -15,6 +15,8 @@ ALLOWED = {
     "text": {"core", "graphics"},
     "sound": {"core"},
     "persistence": {"core"},
+    # Record and replay: in front of the door and the ports, below the engine.
+    "journal": {"core", "persistence"},
     "messages": {"core", "graphics", "text", "sound"},
     "script": {"core", "graphics", "text", "sound", "messages"},
     "menus": {"core", "graphics", "text", "sound", "persistence", "messages", "script"},
@@ -25,7 +27,7 @@ ALLOWED = {
                  "menus"},
     # engine/main.cpp, the program
     "": {"core", "graphics", "text", "sound", "persistence", "messages", "script", "menus",
-         "form", "platform"},
+         "form", "platform", "journal"},
 }
 
 # Libraries of the machine, and the only folders that may include them.
@@ -41,7 +43,7 @@ SYSTEM_HEADERS = [
 # headless: it may include every layer below the platform. Only the program
 # itself (tools/kit/main.cpp) reaches the explorer.
 KIT_ALLOWED = {"core"}
-KIT_ROUTES_ALLOWED = ALLOWED["form"] | {"form"}
+KIT_ROUTES_ALLOWED = ALLOWED["form"] | {"form", "journal"}
 KIT_MAIN_ALLOWED = {"core", "routes"}
 
 # The launcher is a program of its own: of the engine it shares only the

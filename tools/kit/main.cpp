@@ -15,6 +15,7 @@
 #include "check.h"
 #include "dump.h"
 #include "project.h"
+#include "routes/replay.h"
 #include "routes/routes.h"
 
 namespace {
@@ -26,7 +27,9 @@ int Usage() {
                "       torvane-kit dump FILE|GAME_DIR [-o PROJECT_DIR]\n"
                "       torvane-kit check GAME_DIR [--routes]\n"
                "       torvane-kit routes GAME_DIR [--dot FILE] [--svg FILE] [--max-steps N]\n"
-               "                         [--max-states N]\n";
+               "                         [--max-states N]\n"
+               "       torvane-kit replay GAME_DIR JOURNAL [--shots DIR] [--hashes FILE]\n"
+               "                         [--until TICK]\n";
   return 2;
 }
 
@@ -112,6 +115,26 @@ int Routes(const fs::path& game, const Options& o) {
   return 0;
 }
 
+// torvane-kit replay GAME_DIR JOURNAL [--shots DIR] [--hashes FILE] [--until TICK]
+int Replay(int argc, char** argv) {
+  if (argc < 4) return Usage();
+  torvane::kit::ReplayRunOptions o;
+  for (int i = 4; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return Usage();
+    if (arg == "--shots") {
+      o.Shots = argv[++i];
+    } else if (arg == "--hashes") {
+      o.Hashes = argv[++i];
+    } else if (arg == "--until") {
+      if (!ParseCount(argv[++i], o.Until)) return Usage();
+    } else {
+      return Usage();
+    }
+  }
+  return torvane::kit::RunReplay(argv[2], argv[3], o, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,6 +142,7 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string cmd = argv[1];
   const fs::path input = argv[2];
+  if (cmd == "replay") return Replay(argc, argv);
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
   const bool onlyOutput = o.Dot.empty() && o.Svg.empty() && !o.Routes && !o.LimitsGiven;

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
+#include <optional>
 
 #include "core/layout.h"
 #include "platform/qt/qt_host.h"
@@ -15,8 +16,9 @@ namespace torvane {
 
 // ---------------------------------------------------------------- EngineWindow
 
-EngineWindow::EngineWindow(QtHost& host, WindowEvents& engine, int width, int height)
-    : host_(host), engine_(engine) {
+EngineWindow::EngineWindow(QtHost& host, WindowEvents& engine, HostWindow window, int width,
+                           int height)
+    : host_(host), engine_(engine), window_(window) {
   Frame = QImage(width, height, QImage::Format_RGB32);
   Frame.fill(Qt::black);
   setFixedSize(width, height);
@@ -43,6 +45,35 @@ MouseButton EngineWindow::ButtonOf(const QMouseEvent* event) {
   }
 }
 
+std::optional<PressedKey> PressedKeyOf(int qtKey, Qt::KeyboardModifiers modifiers) {
+  if (qtKey >= Qt::Key_1 && qtKey <= Qt::Key_9) {
+    return static_cast<PressedKey>(static_cast<int>(PressedKey::Digit1) + (qtKey - Qt::Key_1));
+  }
+  switch (qtKey) {
+    case Qt::Key_PageUp:
+      return PressedKey::PageUp;
+    case Qt::Key_Backspace:
+      return PressedKey::Backspace;
+    case Qt::Key_F5:
+      return PressedKey::F5;
+    case Qt::Key_F9:
+      return PressedKey::F9;
+    case Qt::Key_F11:
+      return PressedKey::F11;
+    case Qt::Key_Escape:
+      return PressedKey::Escape;
+    case Qt::Key_Up:
+      return PressedKey::Up;
+    case Qt::Key_Down:
+      return PressedKey::Down;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return modifiers & Qt::AltModifier ? PressedKey::AltReturn : PressedKey::Return;
+    default:
+      return std::nullopt;
+  }
+}
+
 void EngineWindow::mouseMoveEvent(QMouseEvent* event) {
   // Over each window the pointer is known from that window's own events.
   host_.PointerMoved(event->globalPosition().toPoint());
@@ -50,7 +81,12 @@ void EngineWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void EngineWindow::keyPressEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat()) host_.KeyEvent(event->key(), true);
+  if (!event->isAutoRepeat()) {
+    host_.KeyEvent(event->key(), true);
+    if (const std::optional<PressedKey> key = PressedKeyOf(event->key(), event->modifiers())) {
+      engine_.KeyPressed(window_, *key);
+    }
+  }
   QWidget::keyPressEvent(event);
 }
 
@@ -67,7 +103,7 @@ void EngineWindow::focusOutEvent(QFocusEvent* event) {
 // ---------------------------------------------------------------- MainWindow
 
 MainWindow::MainWindow(QtHost& host, WindowEvents& engine)
-    : EngineWindow(host, engine, layout::kScreenWidth, layout::kScreenHeight) {
+    : EngineWindow(host, engine, HostWindow::Main, layout::kScreenWidth, layout::kScreenHeight) {
   setWindowTitle("Torvane");
   setFocusPolicy(Qt::StrongFocus);
   setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -170,7 +206,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------- Form2View
 
 Form2View::Form2View(QtHost& host, WindowEvents& engine)
-    : EngineWindow(host, engine, layout::kScreenWidth, layout::kMsgWinHeight) {
+    : EngineWindow(host, engine, HostWindow::Float, layout::kScreenWidth, layout::kMsgWinHeight) {
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
+#include <optional>
 
 #include "core/window_events.h"
 
@@ -18,7 +19,7 @@ class QtHost;
 // and pointer events every such window hands over.
 class EngineWindow : public QWidget {
  public:
-  EngineWindow(QtHost& host, WindowEvents& engine, int width, int height);
+  EngineWindow(QtHost& host, WindowEvents& engine, HostWindow window, int width, int height);
 
   // The window's picture as the engine drew it.
   QImage Frame;
@@ -40,7 +41,12 @@ class EngineWindow : public QWidget {
 
   QtHost& host_;
   WindowEvents& engine_;
+  // Which of the engine's windows this is, as events name it.
+  const HostWindow window_;
 };
+
+// The key press the engine acts on, if `qtKey` with `modifiers` is one.
+std::optional<PressedKey> PressedKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
 
 // The main window: shows what the engine drew and hands its events over.
 class MainWindow : public EngineWindow {

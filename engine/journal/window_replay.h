@@ -1,0 +1,66 @@
+// A journal played back in the real window: the door the window system sees
+// while a replay runs. The player's own input goes nowhere; each beat of the
+// frame timer runs the journal's next door call, so the session plays at
+// the pace it was recorded, from the recorded save files copied to a
+// directory of its own.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "journal/recorder.h"
+#include "journal/replayer.h"
+
+namespace torvane::journal {
+
+class WindowReplay : public WindowEvents {
+ public:
+  // Makes an engine on `host` that plays in `dir`.
+  using EngineFactory =
+      std::function<std::unique_ptr<WindowEvents>(Host& host, const std::filesystem::path& dir)>;
+  // Reads the journal and makes the replay's directory, before any window
+  // exists; null and `error` when the journal cannot be read or was recorded
+  // on other data files.
+  static std::unique_ptr<WindowReplay> Open(const std::filesystem::path& programDir,
+                                            const std::filesystem::path& journal,
+                                            std::string& error);
+  // Makes the engine behind this door, its ports answered from the journal
+  // and its pictures and sound going to `host`.
+  void Begin(Host& host, const EngineFactory& makeEngine);
+
+  // 0 once the journal played to its end with the recorded save files; 1
+  // after a divergence, a bad journal or a close before the end.
+  int ExitCode() const { return exitCode_; }
+
+  void Created(HostWindow window) override;
+  void Paint(HostWindow) override {}
+  bool CloseRequested() override { return true; }
+  void Close() override;
+  bool Closed() const override { return stopped_; }
+  void MouseDown(HostWindow, MouseButton, Point) override {}
+  void Wheel(HostWindow, int) override {}
+  void KeyPressed(HostWindow, PressedKey) override {}
+  void MenuOpening(PopupMenu) override {}
+  void SlotListOpening(SlotList) override {}
+  void MenuPicked(MenuItem) override {}
+  void SlotPicked(SlotList, int) override {}
+  void TimerFired(EngineTimer timer) override;
+
+ private:
+  explicit WindowReplay(const std::filesystem::path& journal) : reader_(journal) {}
+  // Ends the replay with a message; the window closes.
+  void Stop(const std::string& message, int code);
+
+  Host* host_ = nullptr;
+  Reader reader_;
+  std::optional<ReplayDir> dir_;
+  std::optional<Replayer> replayer_;
+  std::unique_ptr<WindowEvents> engine_;
+  bool stopped_ = false;
+  int exitCode_ = 1;
+};
+
+}  // namespace torvane::journal

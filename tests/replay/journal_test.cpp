@@ -1,0 +1,169 @@
+// A session recorded at the door and the ports plays again exactly: window
+// events nested inside a tick, a menu pick with its dialog answer, the sound
+// card's progress and the close all land where they did.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "journal/recorder.h"
+#include "journal/replayer.h"
+#include "support/menu_game.h"
+
+namespace torvane::testing {
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class JournalTest : public MenuGame {
+ protected:
+  // Records a session: the title, a new game, a page turned by a click that
+  // arrives during a tick, a save into slot 3 with a comment, the close.
+  void Record() {
+    ASSERT_NO_FATAL_FAILURE(Build());
+    std::string error;
+    door_ = journal::RecordingDoor::Make(
+        host, game, journalPath, [this](Host& h) { return std::make_unique<TForm1>(h, game); },
+        error);
+    ASSERT_TRUE(door_) << error;
+    door_->Created(HostWindow::Main);
+    door_->Created(HostWindow::Float);
+    WindowEvents& door = *door_;
+    const auto ticks = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        door.TimerFired(EngineTimer::Frame);
+        if (i % 10 == 0) door.TimerFired(EngineTimer::Sound);
+      }
+    };
+    ticks(60);
+    host.CursorMain = {550, 230};  // the new-game button
+    host.PendingEvents.push_back([&] {
+      door.MouseDown(HostWindow::Main, MouseButton::Left, {550, 230});
+    });
+    ticks(60);
+    host.PendingEvents.push_back([&] {
+      door.MouseDown(HostWindow::Main, MouseButton::Left, {10, 10});
+    });
+    ticks(60);
+    host.CommentAnswers.push_back(u"録画のセーブ");
+    door.MenuOpening(PopupMenu::Game);
+    door.SlotListOpening(SlotList::Save);
+    door.SlotPicked(SlotList::Save, 3);
+    ticks(20);
+    host.QueryAnswers.push_back(true);
+    ASSERT_TRUE(door.CloseRequested());
+    door.Close();
+    door_.reset();  // the end of the session is written
+  }
+
+  std::filesystem::path journalPath = dir / "session.journal";
+  std::unique_ptr<WindowEvents> door_;
+};
+
+TEST_F(JournalTest, ARecordedSessionReplaysToTheSameSaveFiles) {
+  ASSERT_NO_FATAL_FAILURE(Record());
+  // The save went through: the slot holds the comment typed in the dialog.
+  const std::vector<uint8_t> slot = ReadAll(game / "Save03.dat");
+  const std::u16string comment = u"録画のセーブ";
+  const auto* units = reinterpret_cast<const uint8_t*>(comment.data());
+  ASSERT_NE(std::search(slot.begin(), slot.end(), units, units + comment.size() * 2), slot.end());
+
+  journal::Reader reader(journalPath);
+  EXPECT_TRUE(journal::CompareData(reader.Head().Data, journal::DigestGameData(game)).empty());
+  journal::ReplayDir replayDir(game, reader.Head());
+  ASSERT_EQ(replayDir.Error(), "");
+  TestHost output;
+  journal::Replayer replayer(reader, output, {});
+  TForm1 form(replayer, replayDir.Path());
+  replayer.SetEngine(form);
+  while (replayer.Step()) {
+  }
+  EXPECT_TRUE(replayer.Ended());
+  EXPECT_EQ(ReadAll(replayDir.Path() / "Save03.dat"), slot);
+  EXPECT_EQ(ReadAll(replayDir.Path() / "Save00.dat"), ReadAll(game / "Save00.dat"));
+  EXPECT_TRUE(
+      journal::CompareData(replayer.FinalSaves(), journal::DigestSaveFiles(replayDir.Path()))
+          .empty());
+  // What the replay drew is what the session drew.
+  EXPECT_EQ(std::memcmp(output.MainImage.View().Row(0), host.MainImage.View().Row(0),
+                        static_cast<size_t>(640) * 480 * 3),
+            0);
+}
+
+TEST_F(JournalTest, AReplayThatGoesAnotherWayStopsWithTheTick) {
+  ASSERT_NO_FATAL_FAILURE(Record());
+  journal::Reader reader(journalPath);
+  journal::ReplayDir replayDir(game, reader.Head());
+  TestHost output;
+  journal::Replayer replayer(reader, output, {});
+  // Another game behind the door: its first tick asks the ports other
+  // questions than the recorded one did.
+  auto other =
+      std::make_unique<TForm1>(replayer, replayDir.Path(), EngineLimits{.MaxInstrPerTick = 1});
+  replayer.SetEngine(*other);
+  try {
+    while (replayer.Step()) {
+    }
+    FAIL() << "the replay ran to its end";
+  } catch (const journal::Divergence& e) {
+    EXPECT_GT(e.Tick, 0);
+    EXPECT_EQ(std::string(e.what()).rfind("tick " + std::to_string(e.Tick) + ": ", 0), 0u)
+        << e.what();
+  }
+}
+
+TEST_F(JournalTest, APickOfAnItemTheEngineDoesNotOfferIsADivergence) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  std::string error;
+  door_ = journal::RecordingDoor::Make(
+      host, game, journalPath, [this](Host& h) { return std::make_unique<TForm1>(h, game); },
+      error);
+  ASSERT_TRUE(door_) << error;
+  door_->Created(HostWindow::Main);
+  door_->Created(HostWindow::Float);
+  for (int i = 0; i < 60; ++i) door_->TimerFired(EngineTimer::Frame);
+  // The title's load menu greys out the empty slots; a window system would
+  // never report one picked, but the journal says it was.
+  door_->MenuOpening(PopupMenu::TitleLoad);
+  ASSERT_FALSE((host.SlotItems[{SlotList::TitleLoad, 5}].Enabled));
+  door_->SlotPicked(SlotList::TitleLoad, 5);
+  door_.reset();
+
+  journal::Reader reader(journalPath);
+  journal::ReplayDir replayDir(game, reader.Head());
+  TestHost output;
+  journal::Replayer replayer(reader, output, {});
+  TForm1 form(replayer, replayDir.Path());
+  replayer.SetEngine(form);
+  try {
+    while (replayer.Step()) {
+    }
+    FAIL() << "the replay took the pick";
+  } catch (const journal::Divergence& e) {
+    EXPECT_NE(
+        std::string(e.what()).find("slot 5 of list 3 was picked but the engine does not offer it"),
+        std::string::npos)
+        << e.what();
+  }
+}
+
+TEST_F(JournalTest, TheReplayDirectoryHoldsTheRecordedSavesAndGoesAway) {
+  ASSERT_NO_FATAL_FAILURE(Record());
+  journal::Reader reader(journalPath);
+  std::filesystem::path made;
+  {
+    journal::ReplayDir replayDir(game, reader.Head());
+    made = replayDir.Path();
+    for (const journal::SaveFile& save : reader.Head().Saves) {
+      EXPECT_EQ(ReadAll(made / save.Name), save.Bytes) << save.Name;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(made));
+}
+
+}  // namespace
+}  // namespace torvane::testing
