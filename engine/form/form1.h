@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "core/comment_form.h"
 #include "core/config_form.h"
@@ -24,6 +25,7 @@
 #include "graphics/transition.h"
 #include "menus/albums.h"
 #include "menus/context_menu.h"
+#include "menus/roll_back.h"
 #include "menus/save_load_menus.h"
 #include "menus/title_menu.h"
 #include "messages/choices.h"
@@ -127,12 +129,16 @@ class TForm1 : public WindowEvents {
   torvane::TitleMenu& TitleMenu() { return titleMenu_; }
   torvane::SaveLoadMenus& SaveLoadMenus() { return saveLoad_; }
   torvane::Albums& Albums() { return albums_; }
+  torvane::RollBack& RollBack() { return rollBack_; }
   torvane::TDebugWindow& DebugWindow() { return debugWindow_; }
 
  private:
   void EnableTimer(bool enabled);
   // Shows the error box and returns false when `status` is not Ok.
   bool ReportIo(const IoStatus& status);
+  // Acts on the keys of roll back, quick save and quick load pressed since
+  // the last tick, in order; each is refused where it does not apply.
+  void RunPressedKeys();
 
   Host& host_;
   torvane::GameFiles files_;
@@ -158,7 +164,11 @@ class TForm1 : public WindowEvents {
   torvane::TitleMenu titleMenu_;
   torvane::SaveLoadMenus saveLoad_;
   torvane::Albums albums_;
+  torvane::RollBack rollBack_;
 
+  // Keys pressed between two ticks that the next tick acts on: a tick runs
+  // only when no menu or dialog is up, and between two handlers.
+  std::vector<PressedKey> pressedKeys_;
   bool timerEnabled_ = false;
   // Set once the system file has been read: only then may the close write it
   // back (a start-up that failed before must not overwrite the player's file).

@@ -8,8 +8,10 @@ constexpr const char* kSystemFileName = "Save00.dat";
 
 IoStatus SlotFiles::FinishInterruptedWrites() {
   if (IoStatus s = FinishInterruptedWrite(files_.Path(kSystemFileName), writes_); !s.ok()) return s;
-  for (int slot = 1; slot <= kSlotCount; ++slot) {
+  for (int slot = 1; slot <= kQuickSlot; ++slot) {
     if (IoStatus s = FinishInterruptedWrite(SlotPath(slot), writes_); !s.ok()) return s;
+    const std::filesystem::path& picture = SaveFilePath(PictureFileName(slot));
+    if (IoStatus s = FinishInterruptedWrite(picture, writes_); !s.ok()) return s;
   }
   return {};
 }

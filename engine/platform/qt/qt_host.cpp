@@ -5,7 +5,11 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QProxyStyle>
 #include <QThread>
 #include <QWindow>
 #include <cstdio>
@@ -56,6 +60,17 @@ QRect CopyChanged(QImage& image, Surface& shadow, int x, int y, PixelView src, R
 
 // A caption as written: "&" would otherwise mark an access key and a tab
 // would start a shortcut text.
+// The slot lists' icons at the size of a save's picture, halved.
+class SlotMenuStyle : public QProxyStyle {
+ public:
+  static constexpr int kPictureSide = 80;
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    if (metric == PM_SmallIconSize) return kPictureSide;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
 QString MenuText(const std::string& caption) {
   QString text = QString::fromStdString(caption);
   text.replace('&', "&&");
@@ -305,6 +320,7 @@ void QtHost::CreateMenus(const std::vector<MenuItemInfo>& items) {
       action->setData(SlotData(list, slot));
       slotActions_[{list, slot}] = action;
     }
+    slotMenus_[list] = menu;
   };
   gameMenu_ = std::make_unique<QMenu>();
   QObject::connect(gameMenu_.get(), &QMenu::aboutToShow,
@@ -357,6 +373,24 @@ void QtHost::SetSlotChecked(SlotList list, int slot, bool checked) {
   if (auto it = slotActions_.find({list, slot}); it != slotActions_.end()) {
     it->second->setChecked(checked);
   }
+}
+
+void QtHost::SetSlotPicture(SlotList list, int slot, PixelView picture) {
+  const auto it = slotActions_.find({list, slot});
+  if (it == slotActions_.end()) return;
+  if (picture.Width() <= 0 || picture.Height() <= 0) {
+    it->second->setIcon(QIcon());
+    return;
+  }
+  const QImage::Format format =
+      picture.Format() == PixelFormat::Bgr24 ? QImage::Format_BGR888 : QImage::Format_RGB32;
+  // Copied: the pixels are only lent for this call.
+  const QImage image =
+      QImage(picture.Row(0), picture.Width(), picture.Height(), picture.Stride(), format).copy();
+  it->second->setIcon(QIcon(QPixmap::fromImage(image)));
+  QMenu* menu = slotMenus_[list];
+  if (!slotMenuStyle_) slotMenuStyle_ = std::make_unique<SlotMenuStyle>();
+  if (menu && menu->style() != slotMenuStyle_.get()) menu->setStyle(slotMenuStyle_.get());
 }
 
 QMenu* QtHost::MenuOf(PopupMenu menu) {
