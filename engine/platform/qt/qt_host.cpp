@@ -10,8 +10,10 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QThread>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -60,14 +62,20 @@ QRect CopyChanged(QImage& image, Surface& shadow, int x, int y, PixelView src, R
 
 // A caption as written: "&" would otherwise mark an access key and a tab
 // would start a shortcut text.
-// The slot lists' icons at the size of a save's picture, halved.
+// The slot lists' pictures as large as the screen allows while the 30 items
+// still fit on it: at least the usual icon size, at most half the picture.
 class SlotMenuStyle : public QProxyStyle {
  public:
-  static constexpr int kPictureSide = 80;
+  static constexpr int kRowMargin = 8;
+  static constexpr int kLargestSide = 80;
   int pixelMetric(PixelMetric metric, const QStyleOption* option,
                   const QWidget* widget) const override {
-    if (metric == PM_SmallIconSize) return kPictureSide;
-    return QProxyStyle::pixelMetric(metric, option, widget);
+    const int usual = QProxyStyle::pixelMetric(metric, option, widget);
+    if (metric != PM_SmallIconSize) return usual;
+    const QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return usual;
+    const int row = screen->availableGeometry().height() / (kSlotItemCount + 1);
+    return std::clamp(row - kRowMargin, usual, std::max(usual, kLargestSide));
   }
 };
 
