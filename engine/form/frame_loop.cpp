@@ -18,6 +18,7 @@ void TForm1::DXTimer1Timer() {
   input_.SampleCursors();
   SetDebugInfo();
   try {
+    const HandlerRunning running(handlersRunning_);
     RunPressedKeys();
     if (run_.Closed) return;
     DispatchState();
@@ -130,7 +131,7 @@ void TForm1::KeyPressed(HostWindow, PressedKey key) {
     case PressedKey::Backspace:
     case PressedKey::F5:
     case PressedKey::F9:
-      pressedKeys_.push_back(key);
+      if (handlersRunning_ == 0) pressedKeys_.push_back(key);
       break;
     // Full screen, the game menu, the title's and the choices' keys.
     default:

@@ -53,7 +53,8 @@ void RollBack::Watch() {
 
 bool RollBack::StepBack() {
   const int32_t state = t_.run.EngineState;
-  if (t_.run.Closed || !OnPage(state)) return false;
+  // At the story's end (halted) the last page can be read again.
+  if (t_.run.Closed || !(OnPage(state) || state == state::kHalt)) return false;
   // The page waiting now is the last one kept: the one before it is the
   // target. A page still typing out has not been kept yet.
   const size_t earlier = pages_.size() - (Waiting(state) && waitingKept_ ? 1 : 0);

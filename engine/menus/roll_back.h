@@ -57,8 +57,9 @@ class RollBack {
   // albums, a load) forgets every page, as a scene replay's start and end do.
   void Watch();
   // Goes back one page: while a page types out, to the page before it; while
-  // it waits, to the page before that. Refused (false, nothing changes)
-  // outside the message and choice states or with no earlier page kept.
+  // it waits, to the page before that; once the story has halted, to its
+  // last page. Refused (false, nothing changes) in any other state or with
+  // no earlier page kept.
   bool StepBack();
   void Forget();
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
+
 #include "core/layout.h"
 #include "support/menu_game.h"
 #include "support/save_files.h"
@@ -162,6 +166,14 @@ TEST_F(RollBackTest, KeepsTheRandomDrawButNotTheSystemVariablesOrReadMarks) {
   // The same draw again: the sequence went back with the page.
   ASSERT_NO_FATAL_FAILURE(NextPage());
   EXPECT_EQ(form->Records().GameVar(10), drawn);
+
+  // Past the last page the story halts; the key shows that page again.
+  Click();
+  ASSERT_GT(TickUntil(state::kHalt), 0);
+  Key(PressedKey::PageUp);
+  EXPECT_EQ(State(), state::kWaitMessage);
+  EXPECT_EQ(form->Records().GameState.CurMsgNo, lastPage);
+  EXPECT_TRUE(WholePageShown());
 }
 
 TEST_F(RollBackTest, GoesAHundredPagesBackInSmallMemory) {
@@ -215,6 +227,46 @@ TEST_F(RollBackTest, RefusedOnTheTitleAndWhileTheScriptRuns) {
   const GameStateRecord before = form->Records().GameState;
   EXPECT_FALSE(form->RollBack().StepBack());
   EXPECT_EQ(std::memcmp(&form->Records().GameState, &before, sizeof before), 0);
+}
+
+TEST_F(RollBackTest, KeysPressedWhileADialogIsUpAreRefusedThenAndLater) {
+  ASSERT_NO_FATAL_FAILURE(Start(kChoiceScript));
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
+  ASSERT_NO_FATAL_FAILURE(NextPage());
+  Tick();
+  ASSERT_EQ(form->RollBack().Pages(), 2u);
+  const GameStateRecord before = form->Records().GameState;
+  const struct {
+    const char* name;
+    std::function<void()> openDialog;
+  } cases[] = {
+      {"save comment",
+       [this] {
+         host.CommentAnswers = {std::nullopt};
+         form->SlotPicked(SlotList::Save, 1);
+       }},
+      {"close question",
+       [this] {
+         host.QueryAnswers = {false};
+         form->CloseRequested();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.EventsInDialogs = {[this] {
+      for (PressedKey key :
+           {PressedKey::PageUp, PressedKey::Backspace, PressedKey::F5, PressedKey::F9}) {
+        form->KeyPressed(HostWindow::Main, key);
+      }
+    }};
+    c.openDialog();
+    EXPECT_TRUE(host.EventsInDialogs.empty());
+    Tick(2);
+    EXPECT_EQ(State(), state::kWaitSelect);
+    EXPECT_EQ(std::memcmp(&form->Records().GameState, &before, sizeof before), 0);
+    EXPECT_EQ(form->RollBack().Pages(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(game / "QuickSave.dat"));
+  }
 }
 
 }  // namespace
