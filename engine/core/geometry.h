@@ -65,6 +65,7 @@ class PixelView {
   int Height() const { return height_; }
   PixelFormat Format() const { return format_; }
   int BytesPerPixel() const { return format_ == PixelFormat::Bgr24 ? 3 : 4; }
+  int Stride() const { return stride_; }
   const uint8_t* Row(int y) const { return data_ + static_cast<size_t>(y) * stride_; }
 
  private:

@@ -61,6 +61,9 @@ class MenuHost {
   virtual void SetMenuCaption(MenuItem item, const std::string& caption) = 0;
   virtual void SetSlotItem(SlotList list, int slot, const std::string& caption, bool enabled) = 0;
   virtual void SetSlotChecked(SlotList list, int slot, bool checked) = 0;
+  // The picture of the save shown beside a slot item's caption, seen only
+  // during the call; an empty view shows none. A host may show none at all.
+  virtual void SetSlotPicture(SlotList, int, PixelView) {}
   // Pops `menu` up with its top-left corner at a client point of the main
   // window and returns once it has closed and the chosen item's handler has
   // run.

@@ -15,6 +15,9 @@ constexpr int kKidokuBytes = 12501;
 constexpr int kKidokuMaxMsg = kKidokuBytes * 8 - 1;  // 100007
 constexpr int kCommentUnits = 13;
 
+// The quick slot's file: a slot file like the 30, under a name of its own.
+constexpr const char* kQuickSlotFileName = "QuickSave.dat";
+
 struct CallStackEntry {
   int32_t ScriptNo;
   int32_t Pos;
@@ -159,6 +162,8 @@ class Random {
  public:
   int32_t Rnd(int32_t range);
   uint32_t Seed() const { return seed_; }
+  // Puts the sequence back where Seed() once read it.
+  void Reseed(uint32_t seed) { seed_ = seed; }
 
  private:
   uint32_t seed_ = 0;

@@ -32,9 +32,11 @@ TForm1::TForm1(Host& host, GameDirs dirs, EngineLimits limits, const FileWriteCa
       titleMenu_(TitleMenuTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
                                   log_, script_, queryForm_, host, host, host, floatWindow_}),
       saveLoad_(SaveLoadTargets{records_, run_, slots_, layers_, transition_, sound_, log_, script_,
-                                commentForm_, host, host, floatWindow_}),
+                                commentForm_, host, host, floatWindow_, surfaces_}),
       albums_(AlbumsTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
-                            script_, host, host, floatWindow_}) {}
+                            script_, host, host, floatWindow_}),
+      rollBack_(RollBackTargets{records_, run_, input_, surfaces_, layers_, sound_, log_, window_,
+                                choices_, script_, host}) {}
 
 bool TForm1::ReportIo(const IoStatus& status) {
   if (status.ok()) return true;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "core/comment_form.h"
 #include "core/config_form.h"
@@ -24,6 +25,7 @@
 #include "graphics/transition.h"
 #include "menus/albums.h"
 #include "menus/context_menu.h"
+#include "menus/roll_back.h"
 #include "menus/save_load_menus.h"
 #include "menus/title_menu.h"
 #include "messages/choices.h"
@@ -93,7 +95,10 @@ class TForm1 : public WindowEvents {
   // subsystem it concerns.
   void Created(HostWindow window) override;
   void Paint(HostWindow window) override;
-  bool CloseRequested() override { return run_.Closed || FormCloseQuery(); }
+  bool CloseRequested() override {
+    const HandlerRunning running(handlersRunning_);
+    return run_.Closed || FormCloseQuery();
+  }
   void Close() override { FormClose(); }
   bool Closed() const override { return run_.Closed; }
   void MouseDown(HostWindow window, MouseButton button, Point at) override;
@@ -105,9 +110,15 @@ class TForm1 : public WindowEvents {
   // One of the game menu's slot submenus is about to show.
   void SlotListOpening(SlotList list) override { saveLoad_.FillSlotList(list); }
   // The item the player chose, by id.
-  void MenuPicked(MenuItem item) override { contextMenu_.Pick(item); }
+  void MenuPicked(MenuItem item) override {
+    const HandlerRunning running(handlersRunning_);
+    contextMenu_.Pick(item);
+  }
   // The slot item the player chose: saves into it or loads it.
-  void SlotPicked(SlotList list, int slot) override { saveLoad_.Pick(list, slot); }
+  void SlotPicked(SlotList list, int slot) override {
+    const HandlerRunning running(handlersRunning_);
+    saveLoad_.Pick(list, slot);
+  }
   void TimerFired(EngineTimer timer) override;
 
   // True between FormCreate's last step and the close: the tick may run.
@@ -126,6 +137,9 @@ class TForm1 : public WindowEvents {
   void EnableTimer(bool enabled);
   // Shows the error box and returns false when `status` is not Ok.
   bool ReportIo(const IoStatus& status);
+  // Acts on the keys of roll back, quick save and quick load pressed since
+  // the last tick, in order; each is refused where it does not apply.
+  void RunPressedKeys();
 
   Host& host_;
   torvane::GameFiles files_;
@@ -151,7 +165,22 @@ class TForm1 : public WindowEvents {
   torvane::TitleMenu titleMenu_;
   torvane::SaveLoadMenus saveLoad_;
   torvane::Albums albums_;
+  torvane::RollBack rollBack_;
 
+  // Keys pressed between two ticks that the next tick acts on: a tick runs
+  // only when no menu or dialog is up, and between two handlers.
+  std::vector<PressedKey> pressedKeys_;
+  // The handlers running now: a menu's choice, the close question, the
+  // tick's handler. A key that arrives meanwhile came through a dialog or
+  // a menu one of them opened, and is refused.
+  int handlersRunning_ = 0;
+  struct HandlerRunning {
+    explicit HandlerRunning(int& count) : count_(count) { ++count_; }
+    ~HandlerRunning() { --count_; }
+    HandlerRunning(const HandlerRunning&) = delete;
+    HandlerRunning& operator=(const HandlerRunning&) = delete;
+    int& count_;
+  };
   bool timerEnabled_ = false;
   // Set once the system file has been read: only then may the close write it
   // back (a start-up that failed before must not overwrite the player's file).

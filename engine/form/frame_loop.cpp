@@ -1,5 +1,7 @@
 // The frame loop, the window events and the main window's input and close
 // handlers.
+#include <utility>
+
 #include "core/errors.h"
 #include "core/layout.h"
 #include "form/form1.h"
@@ -16,6 +18,9 @@ void TForm1::DXTimer1Timer() {
   input_.SampleCursors();
   SetDebugInfo();
   try {
+    const HandlerRunning running(handlersRunning_);
+    RunPressedKeys();
+    if (run_.Closed) return;
     DispatchState();
   } catch (const EngineFault& fault) {
     // The tick ends here and the timer stays off: the game stops advancing,
@@ -30,6 +35,7 @@ void TForm1::DispatchState() {
   // Only consecutive ticks of one waiting state may trust what the window shows.
   if (run_.EngineState != state::kWaitMessage) window_.InvalidateWait();
   if (run_.EngineState != state::kWaitTitleMenu) titleMenu_.InvalidateTitle();
+  rollBack_.Watch();
   switch (run_.EngineState) {
     case state::kInitGame:
       InitGame();
@@ -125,10 +131,33 @@ void TForm1::KeyPressed(HostWindow, PressedKey key) {
     case PressedKey::Backspace:
     case PressedKey::F5:
     case PressedKey::F9:
+      if (handlersRunning_ == 0) pressedKeys_.push_back(key);
       break;
     // Full screen, the game menu, the title's and the choices' keys.
     default:
       break;
+  }
+}
+
+void TForm1::RunPressedKeys() {
+  // Taken first: restoring a page runs the window events, which may add more.
+  const std::vector<PressedKey> keys = std::exchange(pressedKeys_, {});
+  for (const PressedKey key : keys) {
+    if (run_.Closed) return;
+    switch (key) {
+      case PressedKey::PageUp:
+      case PressedKey::Backspace:
+        rollBack_.StepBack();
+        break;
+      case PressedKey::F5:
+        saveLoad_.QuickSave();
+        break;
+      case PressedKey::F9:
+        saveLoad_.QuickLoad();
+        break;
+      default:
+        break;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include "core/engine_graphics.h"
 #include "core/formats/archive_format.h"
 #include "core/utf16.h"
+#include "menus/save_pictures.h"
 
 namespace torvane {
 
@@ -46,6 +47,7 @@ void SaveLoadMenus::FillSlotList(SlotList list) {
     const std::string caption = SlotCaption(files.GetSaveFileTime(n), preview);
     const bool enabled = !loadList || preview.SlotUsed != 0;
     t_.menus.SetSlotItem(list, n, caption, enabled);
+    ShowPicture(list, n);
     t_.menus.SetSlotChecked(list, n, false);
     // Ties keep the lower slot.
     if (files.SlotFileAge[n] > best) {
@@ -80,7 +82,26 @@ void SaveLoadMenus::Save(int slot) {
   // that loops now: the one a load starts again.
   std::copy(comment->begin(), comment->end(), game.SaveComment);
   game.SlotUsed = 1;
-  Report(files.Save(slot, game));
+  if (Report(files.Save(slot, game))) SavePicture(slot);
+}
+
+void SaveLoadMenus::SavePicture(int slot) {
+  // The save itself has succeeded: a picture that cannot be written is
+  // left out, never reported.
+  if (!t_.slotFiles.SavePicture(slot, EncodeSavePicture(t_.surfaces.ScreenBmp)).ok()) {
+    t_.slotFiles.RemovePicture(slot);
+  }
+}
+
+void SaveLoadMenus::ShowPicture(SlotList list, int slot) {
+  std::vector<uint8_t> bytes;
+  Surface picture;
+  if (t_.records.PreviewState.SlotUsed != 0 && t_.slotFiles.LoadPicture(slot, bytes) &&
+      DecodeSavePicture(bytes, picture)) {
+    t_.menus.SetSlotPicture(list, slot, picture.View());
+  } else {
+    t_.menus.SetSlotPicture(list, slot, PixelView());
+  }
 }
 
 std::optional<TCommentForm::Units> SaveLoadMenus::InputComment(const GameStateRecord& slot) {
@@ -88,6 +109,29 @@ std::optional<TCommentForm::Units> SaveLoadMenus::InputComment(const GameStateRe
   t_.dialogs.ShowModal(t_.commentForm);
   if (t_.commentForm.QueryResult == 0) return std::nullopt;
   return t_.commentForm.Comment();
+}
+
+bool SaveLoadMenus::SaveLoadAllowed() const {
+  const int32_t state = t_.run.EngineState;
+  return (state == state::kWaitMessage || state == state::kWaitSelect) && t_.run.SceneReplay == 0 &&
+         !t_.run.Closed;
+}
+
+bool SaveLoadMenus::QuickSave() {
+  if (!SaveLoadAllowed()) return false;
+  // The live game keeps its own comment and mark: the quick slot is not one
+  // of the listed slots, and a later save through the menu must not see it.
+  GameStateRecord game = t_.records.GameState;
+  game.SlotUsed = 1;
+  if (!Report(t_.slotFiles.Save(kQuickSlot, game))) return false;
+  SavePicture(kQuickSlot);
+  return true;
+}
+
+bool SaveLoadMenus::QuickLoad() {
+  if (!SaveLoadAllowed() || !t_.slotFiles.CheckSaveFile(kQuickSlot)) return false;
+  Load(kQuickSlot);
+  return t_.run.EngineState == state::kRestoreGame;
 }
 
 void SaveLoadMenus::Load(int tag) {

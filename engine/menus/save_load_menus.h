@@ -11,6 +11,7 @@
 #include "core/records.h"
 #include "core/run_state.h"
 #include "graphics/layers.h"
+#include "graphics/surfaces.h"
 #include "graphics/transition.h"
 #include "messages/float_window.h"
 #include "messages/message_log.h"
@@ -36,6 +37,8 @@ struct SaveLoadTargets {
   DialogHost& dialogs;
   // Put back to its empty frame at its place as a game starts.
   FloatWindow& floatWindow;
+  // The screen a save's picture is taken from.
+  Surfaces& surfaces;
 };
 
 class SaveLoadMenus {
@@ -64,9 +67,24 @@ class SaveLoadMenus {
   // the fade into it.
   void RestoreGame();
 
+  // Whether the game menu offers saving and loading now: while a page or a
+  // choice waits, outside a scene replay.
+  bool SaveLoadAllowed() const;
+  // Saves the game into the quick slot at once, without the comment dialog,
+  // where the game menu's save is allowed. Returns whether it saved.
+  bool QuickSave();
+  // Loads the quick slot as the load menu loads a slot, where the game menu's
+  // load is allowed; without a quick slot nothing happens. Returns whether a
+  // load began.
+  bool QuickLoad();
+
  private:
   // Shows the error box and returns false when `status` is not Ok.
   bool Report(const IoStatus& status);
+  // Writes the picture of the screen beside the slot just saved.
+  void SavePicture(int slot);
+  // Shows the slot's picture beside its item, or none.
+  void ShowPicture(SlotList list, int slot);
 
   SaveLoadTargets t_;
 };

@@ -85,14 +85,20 @@ void MessageWindow::DispMessage() {
   }
 
   if (input_.CtrlKey || input_.ReturnKey || records_.SystemState.MsgSpeedNormal == 0) {
-    CopyRect(s_.ScreenBmp, 0, kMsgTop, s_.MsgBmp, kMsgStrip);
-    CopyRect(s_.FloatScreenBmp, 0, 0, s_.FloatMsgBmp, kMsgStrip);
-    windows_.Draw(HostWindow::Float, 0, 0, s_.FloatScreenBmp.View(), kMsgStrip);
-    if (!floating) windows_.Draw(HostWindow::Main, 0, 0, s_.ScreenBmp.View(), kScreen);
-    run_.AutoTimer = 0;
-    run_.Enter(state::kWaitMessage);
+    ShowWholePage();
   }
   input_.TakeClick();
+}
+
+void MessageWindow::ShowWholePage() {
+  CopyRect(s_.ScreenBmp, 0, kMsgTop, s_.MsgBmp, kMsgStrip);
+  CopyRect(s_.FloatScreenBmp, 0, 0, s_.FloatMsgBmp, kMsgStrip);
+  windows_.Draw(HostWindow::Float, 0, 0, s_.FloatScreenBmp.View(), kMsgStrip);
+  if (!records_.SystemState.FloatMode) {
+    windows_.Draw(HostWindow::Main, 0, 0, s_.ScreenBmp.View(), kScreen);
+  }
+  run_.AutoTimer = 0;
+  run_.Enter(state::kWaitMessage);
 }
 
 void MessageWindow::DrawWaitCursor() {

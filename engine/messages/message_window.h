@@ -49,6 +49,9 @@ class MessageWindow {
 
   // The handlers of the two message states.
   void DispMessage();
+  // Shows the whole page just created at once and waits: what holding Ctrl
+  // or Return while a page types out does.
+  void ShowWholePage();
   void WaitMessage();
 
   // What the skip and auto-advance menu items do.

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 namespace torvane {
 
@@ -13,6 +15,15 @@ namespace {
 bool ValidSlot(int slot) {
   return slot >= 1 && slot <= kSlotCount;
 }
+
+// A slot with a file: one of the 30, or the quick slot.
+bool SlotWithFile(int slot) {
+  return ValidSlot(slot) || slot == kQuickSlot;
+}
+
+// A picture beside a slot is small; anything far larger is not one of ours
+// and is not read into memory.
+constexpr uint64_t kMaxPictureBytes = 1 << 20;
 
 IoStatus BadSlot() {
   return IoStatus::FromErrno(EINVAL);
@@ -33,23 +44,48 @@ bool PackDateTime(const std::tm& t, int32_t& packed) {
 }  // namespace
 
 std::string SlotFiles::SlotFileName(int slot) {
+  if (slot == kQuickSlot) return kQuickSlotFileName;
   char name[32];
   std::snprintf(name, sizeof name, "Save%02d.dat", slot);
   return name;
 }
 
 bool SlotFiles::CheckSaveFile(int slot) {
-  return ValidSlot(slot) && FileExists(SlotPath(slot));
+  return SlotWithFile(slot) && FileExists(SlotPath(slot));
 }
 
 IoStatus SlotFiles::Save(int slot, const GameStateRecord& game) {
-  if (!ValidSlot(slot)) return BadSlot();
+  if (!SlotWithFile(slot)) return BadSlot();
   return WriteBlock(SlotPath(slot), &game, sizeof game, writes_);
 }
 
 IoStatus SlotFiles::Load(int slot, GameStateRecord& game) {
-  if (!ValidSlot(slot)) return BadSlot();
+  if (!SlotWithFile(slot)) return BadSlot();
   return ReadBlock(SlotPath(slot), &game, sizeof game, true);
+}
+
+std::string SlotFiles::PictureFileName(int slot) {
+  std::string name = SlotFileName(slot);
+  return name.substr(0, name.size() - 4) + ".bmp";
+}
+
+IoStatus SlotFiles::SavePicture(int slot, const std::vector<uint8_t>& bytes) {
+  if (!SlotWithFile(slot)) return BadSlot();
+  return WriteBlock(SaveFilePath(PictureFileName(slot)), bytes.data(), bytes.size(), writes_);
+}
+
+bool SlotFiles::LoadPicture(int slot, std::vector<uint8_t>& bytes) {
+  if (!SlotWithFile(slot)) return false;
+  DataFile file(SaveFilePath(PictureFileName(slot)));
+  if (!file.ok() || file.Size() == 0 || file.Size() > kMaxPictureBytes) return false;
+  bytes.resize(static_cast<size_t>(file.Size()));
+  return file.ReadAt(0, bytes.data(), bytes.size()).ok();
+}
+
+void SlotFiles::RemovePicture(int slot) {
+  if (!SlotWithFile(slot)) return;
+  std::error_code ignored;
+  std::filesystem::remove(SaveFilePath(PictureFileName(slot)), ignored);
 }
 
 std::string SlotFiles::GetSaveFileTime(int slot) {

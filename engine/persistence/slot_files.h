@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/file_io.h"
 #include "core/game_files.h"
@@ -13,6 +14,8 @@
 namespace torvane {
 
 constexpr int kSlotCount = 30;
+// The slot of quick save and quick load: a file of its own, never in a list.
+constexpr int kQuickSlot = kSlotCount + 1;
 
 class SlotFiles {
  public:
@@ -30,7 +33,8 @@ class SlotFiles {
   IoStatus CreateSystemFile();
   IoStatus ReadSystemFile();
 
-  // ---- slot files 1..30, each the byte image of a game record
+  // ---- slot files 1..30 and the quick slot, each the byte image of a game
+  // record
   static std::string SlotFileName(int slot);
   bool CheckSaveFile(int slot);
   // Writes `game` whole into the slot's file (CreateSaveFile).
@@ -38,6 +42,14 @@ class SlotFiles {
   // Reads the slot's file into `game`: the live game to load it
   // (ReadSaveFile), PreviewState to show it in a list (ReadSaveFileW).
   IoStatus Load(int slot, GameStateRecord& game);
+  // The picture of the screen kept beside a slot file: "SaveNN.bmp".
+  static std::string PictureFileName(int slot);
+  IoStatus SavePicture(int slot, const std::vector<uint8_t>& bytes);
+  // The picture file's bytes; false when there is none or it cannot be read.
+  bool LoadPicture(int slot, std::vector<uint8_t>& bytes);
+  // Removes the picture, so that a save whose picture could not be written
+  // shows none rather than an older one.
+  void RemovePicture(int slot);
   // "yyyy/mm/dd hh:nn" of the slot file's last write, or 16 blanks.
   std::string GetSaveFileTime(int slot);
 
@@ -45,7 +57,12 @@ class SlotFiles {
   int32_t SlotFileAge[kSlotCount + 1] = {};  // [1..30]
 
  private:
-  const std::filesystem::path& SlotPath(int slot) { return files_.SavePath(SlotFileName(slot)); }
+  // Every save file lives where this puts it: the slot files and what is
+  // kept beside them.
+  const std::filesystem::path& SaveFilePath(const std::string& name) {
+    return files_.SavePath(name);
+  }
+  const std::filesystem::path& SlotPath(int slot) { return SaveFilePath(SlotFileName(slot)); }
 
   Records& records_;
   GameFiles& files_;

@@ -5,8 +5,10 @@ namespace torvane {
 IoStatus SlotFiles::FinishInterruptedWrites() {
   if (IoStatus s = FinishInterruptedWrite(files_.SavePath(kSystemFileName), writes_); !s.ok())
     return s;
-  for (int slot = 1; slot <= kSlotCount; ++slot) {
+  for (int slot = 1; slot <= kQuickSlot; ++slot) {
     if (IoStatus s = FinishInterruptedWrite(SlotPath(slot), writes_); !s.ok()) return s;
+    const std::filesystem::path& picture = SaveFilePath(PictureFileName(slot));
+    if (IoStatus s = FinishInterruptedWrite(picture, writes_); !s.ok()) return s;
   }
   return {};
 }

@@ -166,6 +166,12 @@ void Sound::PlaySE(int channel, int no, int mode) {
   buffer.Play(looped);
 }
 
+void Sound::StopSE(int channel) {
+  if (channel != 1 && channel != 2) return;
+  SoundTimerOff timerOff(clock_);
+  (channel == 1 ? se1Buffer_ : se2Buffer_).Stop();
+}
+
 std::string Sound::GetVoiceFileName(int no) {
   uint8_t record[kVoiceRecordSize] = {};
   if (no >= 1) {

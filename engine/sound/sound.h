@@ -39,6 +39,9 @@ class Sound : public SoundVolumes {
   void PlayBGM(int no, int loop, int restart);
   void PlaySE(int channel, int no, int mode);
   void PlayVOICE(int no);
+  // Silences effect channel 1 or 2 and nothing else: no file is selected,
+  // no game variable changes.
+  void StopSE(int channel);
   // Every 100 ms: the wait-marker animation, the auto-advance count and the
   // music's refill.
   void SoundTimerTimer();

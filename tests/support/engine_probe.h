@@ -21,6 +21,8 @@ class EngineProbe {
   torvane::TQueryForm& QueryForm() { return form_.queryForm_; }
   torvane::Albums& Albums() { return form_.albums_; }
   torvane::TDebugWindow& DebugWindow() { return form_.debugWindow_; }
+  torvane::SaveLoadMenus& SaveLoadMenus() { return form_.saveLoad_; }
+  torvane::RollBack& RollBack() { return form_.rollBack_; }
 
  private:
   TForm1& form_;

@@ -34,6 +34,14 @@ bool TestHost::MoveWindow(WindowHandle window, const SavedWindow& place) {
   return true;
 }
 
+void TestHost::SetSlotPicture(SlotList list, int slot, PixelView picture) {
+  Surface& kept = SlotItems[{list, slot}].Picture;
+  kept = Surface();
+  if (picture.Width() <= 0 || picture.Height() <= 0) return;
+  kept = Surface(picture.Width(), picture.Height(), PixelFormat::Bgr24);
+  CopyRect(kept, 0, 0, picture, Rect{0, 0, picture.Width(), picture.Height()});
+}
+
 void TestHost::ProcessMessages() {
   ++MessagePumps;
   while (!PendingEvents.empty()) {

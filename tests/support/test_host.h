@@ -63,6 +63,8 @@ class TestHost : public Host {
   void SetSlotChecked(SlotList list, int slot, bool checked) override {
     SlotItems[{list, slot}].Checked = checked;
   }
+  // Keeps a copy of the picture; an empty view leaves an empty surface.
+  void SetSlotPicture(SlotList list, int slot, PixelView picture) override;
   // Records the place, runs OnPopup for the menu, then the player's choice:
   // the next of MenuChoices, if any.
   void PopupMenuAt(PopupMenu menu, Point clientPoint) override;
@@ -137,6 +139,7 @@ class TestHost : public Host {
     std::string Caption = kEmptySlotCaption;
     bool Checked = false;
     bool Enabled = true;
+    Surface Picture;
   };
   std::map<std::pair<SlotList, int>, SlotItemState> SlotItems;
   // Each pop-up: the menu, where it opened, and the menu attached meanwhile.

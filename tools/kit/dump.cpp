@@ -274,6 +274,7 @@ FileKind DetectKind(const fs::path& path, uint64_t size) {
   if (name == "msg.dat") return FileKind::Messages;
   if (name == "vfn.dat") return FileKind::Voices;
   if (name == "save00.dat") return FileKind::System;
+  if (name == Lower(kQuickSlotFileName)) return FileKind::Slot;
   if (name.size() == 10 && name.starts_with("save") && name.ends_with(".dat") &&
       std::isdigit(static_cast<unsigned char>(name[4])) &&
       std::isdigit(static_cast<unsigned char>(name[5]))) {
@@ -310,7 +311,7 @@ bool DumpFile(const fs::path& path, std::ostream& out, std::string& error) {
       break;
   }
   error = path.string() + ": not a file this tool knows (SCR.ifx, GRP.ifx, MSG.dat, VFN.dat, " +
-          "Save00.dat, SaveNN.dat)";
+          "Save00.dat, SaveNN.dat, " + kQuickSlotFileName + ")";
   return false;
 }
 

@@ -127,14 +127,6 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image& out, std::string& erro
   return true;
 }
 
-void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 }  // namespace
 
 bool DecodeImage(const std::vector<uint8_t>& bytes, Image& out, std::string& error) {
@@ -153,31 +145,14 @@ bool DecodeImage(const std::vector<uint8_t>& bytes, Image& out, std::string& err
 }
 
 std::vector<uint8_t> EncodeBmp24(const Image& image) {
-  const size_t stride = (static_cast<size_t>(image.Width) * 3 + 3) & ~size_t{3};
-  const size_t dataSize = stride * image.Height;
-  std::vector<uint8_t> b(54 + dataSize, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  Put32(b, 2, static_cast<uint32_t>(b.size()));
-  Put32(b, 10, 54);
-  Put32(b, 14, 40);
-  Put32(b, 18, static_cast<uint32_t>(image.Width));
-  Put32(b, 22, static_cast<uint32_t>(image.Height));
-  Put16(b, 26, 1);
-  Put16(b, 28, 24);
-  Put32(b, 34, static_cast<uint32_t>(dataSize));
-  Put32(b, 38, 2835);  // 72 dpi
-  Put32(b, 42, 2835);
-  for (int y = 0; y < image.Height; ++y) {
-    uint8_t* row = b.data() + 54 + stride * (image.Height - 1 - y);
-    const uint8_t* src = image.Rgb.data() + static_cast<size_t>(y) * image.Width * 3;
-    for (int x = 0; x < image.Width; ++x) {
-      row[3 * x] = src[3 * x + 2];
-      row[3 * x + 1] = src[3 * x + 1];
-      row[3 * x + 2] = src[3 * x];
-    }
+  std::vector<uint8_t> bgr(image.Rgb.size());
+  for (size_t i = 0; i + 2 < bgr.size(); i += 3) {
+    bgr[i] = image.Rgb[i + 2];
+    bgr[i + 1] = image.Rgb[i + 1];
+    bgr[i + 2] = image.Rgb[i];
   }
-  return b;
+  return torvane::EncodeBmp24(
+      PixelView(bgr.data(), image.Width, image.Height, image.Width * 3, PixelFormat::Bgr24));
 }
 
 std::vector<uint8_t> EncodeJpeg(const Image& image, int quality) {

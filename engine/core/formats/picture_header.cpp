@@ -67,4 +67,47 @@ bool CheckBmpHeader(const uint8_t* data, size_t size, std::string& error) {
   return true;
 }
 
+namespace {
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeBmp24(PixelView picture) {
+  const int width = picture.Width(), height = picture.Height();
+  const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+  const size_t dataSize = stride * height;
+  std::vector<uint8_t> b(54 + dataSize, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 2, static_cast<uint32_t>(b.size()));
+  Put32(b, 10, 54);
+  Put32(b, 14, 40);
+  Put32(b, 18, static_cast<uint32_t>(width));
+  Put32(b, 22, static_cast<uint32_t>(height));
+  Put16(b, 26, 1);
+  Put16(b, 28, 24);
+  Put32(b, 34, static_cast<uint32_t>(dataSize));
+  Put32(b, 38, 2835);  // 72 dpi
+  Put32(b, 42, 2835);
+  const int bpp = picture.BytesPerPixel();
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = b.data() + 54 + stride * (height - 1 - y);
+    const uint8_t* src = picture.Row(y);
+    for (int x = 0; x < width; ++x, src += bpp) {
+      row[3 * x] = src[0];
+      row[3 * x + 1] = src[1];
+      row[3 * x + 2] = src[2];
+    }
+  }
+  return b;
+}
+
 }  // namespace torvane

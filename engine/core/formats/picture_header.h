@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "core/geometry.h"
 
 namespace torvane {
 
@@ -21,5 +24,9 @@ bool PictureSizeAllowed(int64_t width, int64_t height);
 // a lying header is refused instead of read past or allocated for. Returns
 // false with the reason in `error`.
 bool CheckBmpHeader(const uint8_t* data, size_t size, std::string& error);
+
+// A plain 24-bit bottom-up BMP file of `picture`, with a 40-byte info header
+// and rows padded to four bytes.
+std::vector<uint8_t> EncodeBmp24(PixelView picture);
 
 }  // namespace torvane

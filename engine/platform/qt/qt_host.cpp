@@ -5,9 +5,15 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <QScreen>
 #include <QThread>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -57,6 +63,23 @@ QRect CopyChanged(QImage& image, Surface& shadow, int x, int y, PixelView src, R
 
 // A caption as written: "&" would otherwise mark an access key and a tab
 // would start a shortcut text.
+// The slot lists' pictures as large as the screen allows while the 30 items
+// still fit on it: at least the usual icon size, at most half the picture.
+class SlotMenuStyle : public QProxyStyle {
+ public:
+  static constexpr int kRowMargin = 8;
+  static constexpr int kLargestSide = 80;
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    const int usual = QProxyStyle::pixelMetric(metric, option, widget);
+    if (metric != PM_SmallIconSize) return usual;
+    const QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return usual;
+    const int row = screen->availableGeometry().height() / (kSlotItemCount + 1);
+    return std::clamp(row - kRowMargin, usual, std::max(usual, kLargestSide));
+  }
+};
+
 QString MenuText(const std::string& caption) {
   QString text = QString::fromStdString(caption);
   text.replace('&', "&&");
@@ -306,6 +329,7 @@ void QtHost::CreateMenus(const std::vector<MenuItemInfo>& items) {
       action->setData(SlotData(list, slot));
       slotActions_[{list, slot}] = action;
     }
+    slotMenus_[list] = menu;
   };
   gameMenu_ = std::make_unique<QMenu>();
   QObject::connect(gameMenu_.get(), &QMenu::aboutToShow,
@@ -358,6 +382,24 @@ void QtHost::SetSlotChecked(SlotList list, int slot, bool checked) {
   if (auto it = slotActions_.find({list, slot}); it != slotActions_.end()) {
     it->second->setChecked(checked);
   }
+}
+
+void QtHost::SetSlotPicture(SlotList list, int slot, PixelView picture) {
+  const auto it = slotActions_.find({list, slot});
+  if (it == slotActions_.end()) return;
+  if (picture.Width() <= 0 || picture.Height() <= 0) {
+    it->second->setIcon(QIcon());
+    return;
+  }
+  const QImage::Format format =
+      picture.Format() == PixelFormat::Bgr24 ? QImage::Format_BGR888 : QImage::Format_RGB32;
+  // Copied: the pixels are only lent for this call.
+  const QImage image =
+      QImage(picture.Row(0), picture.Width(), picture.Height(), picture.Stride(), format).copy();
+  it->second->setIcon(QIcon(QPixmap::fromImage(image)));
+  QMenu* menu = slotMenus_[list];
+  if (!slotMenuStyle_) slotMenuStyle_ = std::make_unique<SlotMenuStyle>();
+  if (menu && menu->style() != slotMenuStyle_.get()) menu->setStyle(slotMenuStyle_.get());
 }
 
 QMenu* QtHost::MenuOf(PopupMenu menu) {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMargins>
 #include <QMenu>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -55,6 +56,7 @@ class QtHost : public Host {
   void SetMenuCaption(MenuItem item, const std::string& caption) override;
   void SetSlotItem(SlotList list, int slot, const std::string& caption, bool enabled) override;
   void SetSlotChecked(SlotList list, int slot, bool checked) override;
+  void SetSlotPicture(SlotList list, int slot, PixelView picture) override;
   void PopupMenuAt(PopupMenu menu, Point clientPoint) override;
   void ShowWindow(HostWindow window, bool visible) override;
   bool WindowVisible(HostWindow window) override;
@@ -120,9 +122,13 @@ class QtHost : public Host {
   std::unique_ptr<ConfigFormView> configForm_;
   std::unique_ptr<QueryFormView> queryForm_;
   std::unique_ptr<CommentFormView> commentForm_;
+  // Given to a slot list once one of its items shows a save's picture: room
+  // for pictures that can be told apart. A list without any keeps its style.
+  std::unique_ptr<QStyle> slotMenuStyle_;
   std::unique_ptr<QMenu> gameMenu_, titleLoadMenu_;
   std::map<MenuItem, QAction*> menuActions_;
   std::map<std::pair<SlotList, int>, QAction*> slotActions_;
+  std::map<SlotList, QMenu*> slotMenus_;
   PopupMenu attachedMenu_ = PopupMenu::None;
   int modalDepth_ = 0;
   // What each window shows, in the engine's pixel format (black at first,

@@ -88,6 +88,16 @@ TEST(KitDump, EmptySaveFilesListAZeroRecordWithANote) {
   }
 }
 
+TEST(KitDump, QuickSlotFileIsASlotFileByItsName) {
+  // Empty, so that only the name can tell what it is.
+  TempDir tmp;
+  WriteFileBytes(tmp / "QuickSave.dat", {});
+  std::ostringstream out;
+  std::string error;
+  ASSERT_TRUE(DumpFile(tmp / "QuickSave.dat", out, error)) << error;
+  ExpectLines("\n" + out.str(), {"; file is 0 bytes, the record 1376", "CallDepth 0"});
+}
+
 TEST(KitDump, UnknownFilesAreRefused) {
   TempDir tmp;
   WriteFileBytes(tmp / "notes.bin", {1, 2, 3});

@@ -7,6 +7,7 @@
 #include <climits>
 #include <ctime>
 
+#include "core/formats/picture_header.h"
 #include "support/engine_probe.h"
 #include "support/menu_game.h"
 #include "support/save_files.h"
@@ -56,6 +57,12 @@ class SaveLoadTest : public testing::MenuGame {
   const testing::TestHost::SlotItemState& Item(SlotList list, int n) {
     return host.SlotItems[{list, n}];
   }
+  // The key as the window system delivers it, and the tick that follows.
+  void Key(PressedKey key) {
+    host.PendingEvents.push_back([this, key] { form->KeyPressed(HostWindow::Main, key); });
+    Tick();
+  }
+  std::filesystem::path QuickSlot() const { return game / "QuickSave.dat"; }
 };
 
 TEST_F(SaveLoadTest, SlotListsShowTimeAndCommentAndMarkTheNewest) {
@@ -350,6 +357,138 @@ TEST_F(SaveLoadTest, SlotThatCannotBeLoadedLeavesTheGameAsItWas) {
     EXPECT_TRUE(host.FrameTimer);
   }
   ::chmod(Slot(4).c_str(), 0644);
+}
+
+// ---------------------------------------------------------------- quick slot
+
+TEST_F(SaveLoadTest, QuickSaveAndQuickLoadRoundTripWithoutTheCommentDialog) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
+  Click();
+  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+  Tick();
+  const GameStateRecord saved = form->Records().GameState;
+  const std::vector<uint8_t> systemFile = ReadFileBytes(game / "Save00.dat");
+  const std::vector<uint8_t> slotFile = ReadFileBytes(Slot(1));
+
+  Key(PressedKey::F5);
+  EXPECT_TRUE(host.CommentsShown.empty());
+  EXPECT_TRUE(host.Errors.empty());
+  const std::vector<uint8_t> quick = ReadFileBytes(QuickSlot());
+  ASSERT_EQ(quick.size(), sizeof saved);
+  GameStateRecord expected = saved;
+  expected.SlotUsed = 1;
+  EXPECT_EQ(std::memcmp(quick.data(), &expected, sizeof expected), 0);
+  // The live game, the system file and the listed slots are as they were.
+  EXPECT_EQ(std::memcmp(&form->Records().GameState, &saved, sizeof saved), 0);
+  EXPECT_EQ(ReadFileBytes(game / "Save00.dat"), systemFile);
+  EXPECT_EQ(ReadFileBytes(Slot(1)), slotFile);
+
+  Click();
+  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+  Tick();
+  ASSERT_EQ(form->Records().GameState.BgNo, 101);
+
+  // F9: the load menu's restore, with its fade, back to the saved page.
+  Key(PressedKey::F9);
+  EXPECT_EQ(form->RunState().EngineState, state::kDispEffect);
+  EXPECT_EQ(form->Transition().FxDuration, 1000);
+  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
+  EXPECT_EQ(form->Records().ScriptPos(), saved.CallStack[0].Pos);
+  EXPECT_EQ(form->Records().GameState.CurMsgNo, saved.CurMsgNo);
+  EXPECT_EQ(form->Records().GameState.BgNo, 100);
+  EXPECT_EQ(form->Records().GameState.SlotUsed, 1);
+  EXPECT_TRUE(host.Errors.empty());
+}
+
+TEST_F(SaveLoadTest, QuickKeysActOnlyWhereTheGameMenuSavesAndLoads) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToTitle());
+  Key(PressedKey::F5);
+  EXPECT_FALSE(std::filesystem::exists(QuickSlot()));
+  Key(PressedKey::F9);
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitTitleMenu);
+
+  // No quick slot yet: F9 does nothing, and shows nothing.
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
+  const GameStateRecord before = form->Records().GameState;
+  Key(PressedKey::F9);
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(std::memcmp(&form->Records().GameState, &before, sizeof before), 0);
+  EXPECT_TRUE(host.Errors.empty());
+
+  // A scene replay offers no saving and no loading.
+  form->RunState().SceneReplay = 1;
+  Key(PressedKey::F5);
+  EXPECT_FALSE(std::filesystem::exists(QuickSlot()));
+  form->RunState().SceneReplay = 0;
+  Key(PressedKey::F5);
+  EXPECT_TRUE(std::filesystem::exists(QuickSlot()));
+  form->RunState().SceneReplay = 1;
+  Key(PressedKey::F9);
+  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+}
+
+// ---------------------------------------------------------------- pictures
+
+// The colour of a picture's pixel, as 0xRRGGBB.
+uint32_t ColourAt(const Surface& picture, int x, int y) {
+  const uint8_t* p = picture.Row(y) + x * picture.BytesPerPixel();
+  return static_cast<uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
+}
+
+TEST_F(SaveLoadTest, EverySaveKeepsAPictureOfTheScreenThatTheListsShow) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
+  host.CommentAnswers = {u"絵"};
+  form->SlotPicked(SlotList::Save, 3);
+  ASSERT_TRUE(std::filesystem::exists(game / "Save03.bmp"));
+  // Cancelled: no save, so no picture either.
+  form->SlotPicked(SlotList::Save, 4);
+  EXPECT_FALSE(std::filesystem::exists(game / "Save04.bmp"));
+
+  form->SlotListOpening(SlotList::Load);
+  form->MenuOpening(PopupMenu::TitleLoad);
+  for (SlotList list : {SlotList::Load, SlotList::TitleLoad}) {
+    const Surface& picture = Item(list, 3).Picture;
+    ASSERT_EQ(picture.Width(), 160);
+    ASSERT_EQ(picture.Height(), 120);
+    // A quarter of the screen: its corner is the background, its bottom the
+    // message window as the screen showed it.
+    const Surface& screen = testing::Probe(*form).Surfaces().ScreenBmp;
+    EXPECT_EQ(ColourAt(picture, 0, 0), 0x6080B0u);
+    EXPECT_EQ(ColourAt(picture, 0, 0), ColourAt(screen, 0, 0));
+    EXPECT_EQ(ColourAt(picture, 0, 119), ColourAt(screen, 1, 477));
+    EXPECT_EQ(Item(list, 1).Picture.Width(), 0);
+    EXPECT_EQ(Item(list, 4).Picture.Width(), 0);
+  }
+
+  // The quick slot keeps one too.
+  Key(PressedKey::F5);
+  EXPECT_TRUE(std::filesystem::exists(game / "QuickSave.bmp"));
+  EXPECT_TRUE(host.Errors.empty());
+}
+
+TEST_F(SaveLoadTest, MissingOrBrokenPicturesShowNoPictureAndNoError) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ToFirstPage());
+  host.CommentAnswers = {u"一", u"二", u"三"};
+  for (int slot : {1, 2, 3}) form->SlotPicked(SlotList::Save, slot);
+  const std::vector<uint8_t> small = EncodeBmp24(Surface(10, 10, PixelFormat::Bgr24).View());
+  std::vector<uint8_t> cut = ReadFileBytes(game / "Save03.bmp");
+  cut.resize(cut.size() / 2);
+  std::filesystem::remove(game / "Save01.bmp");
+  WriteFileBytes(game / "Save02.bmp", small);
+  WriteFileBytes(game / "Save03.bmp", cut);
+  // A picture beside a slot that holds no save is not shown either.
+  WriteFileBytes(game / "Save09.bmp", ReadFileBytes(game / "Save03.bmp"));
+
+  form->SlotListOpening(SlotList::Load);
+  for (int slot : {1, 2, 3, 9}) {
+    EXPECT_EQ(Item(SlotList::Load, slot).Picture.Width(), 0) << slot;
+  }
+  EXPECT_TRUE(host.Errors.empty());
+  EXPECT_NE(Item(SlotList::Load, 2).Caption.find("二"), std::string::npos);
 }
 
 }  // namespace
