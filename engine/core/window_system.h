@@ -27,6 +27,10 @@ struct SavedWindow {
 // caption and a close box that does not resize.
 enum class WindowFrame { None, Dialog };
 
+// The mark a window shows in a corner over the picture while the game runs
+// on by itself.
+enum class ModeMark { None, Skip, Auto };
+
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
@@ -39,6 +43,9 @@ class WindowSystem {
   virtual bool WindowVisible(HostWindow window) = 0;
   // Shows or hides the developer's window, which mirrors `form`.
   virtual void ShowDebugWindow(TDebugWindow& form, bool visible) = 0;
+  // Shows `mark` over the main window's picture, drawn by the window itself:
+  // never part of what the engine draws.
+  virtual void ShowModeMark(ModeMark mark) = 0;
   // Asks the main window to close; the close query runs as for the close box.
   virtual void CloseMainWindow() = 0;
 
