@@ -164,7 +164,12 @@ void TForm1::KeyPressed(HostWindow, PressedKey key) {
         choices_.ChooseByKey(static_cast<int>(key) - static_cast<int>(PressedKey::Digit1) + 1);
       }
       break;
-    // Return presses the title's lit button as the held key the tick reads.
+    case PressedKey::Return:
+      // The title's button the keys lit, even for a tap too short for a
+      // tick to see the key held; over the pointer's button the held key
+      // acts, as ever.
+      if (run_.EngineState == state::kWaitTitleMenu) titleMenu_.PressKeyButton();
+      break;
     default:
       break;
   }

@@ -84,12 +84,29 @@ TEST_F(PlayerKeysTest, TitleArrowsStartFromTheButtonUnderThePointer) {
   EXPECT_EQ(LitButtons(), std::vector<int>{5});
 }
 
-TEST_F(PlayerKeysTest, ReturnPressesTheLitButton) {
+TEST_F(PlayerKeysTest, ReturnPressesTheLitButtonHeldOrTapped) {
   ASSERT_NO_FATAL_FAILURE(StartAtTitle());
   for (int i = 0; i < 3; ++i) Key(PressedKey::Down);
   Tick();
   Press(HostKey::Return);
   EXPECT_EQ(form->RunState().EngineState, state::kDispCgAlbum);
+
+  // A tap between two ticks: only the key going down is seen.
+  host = testing::TestHost();
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
+  Key(PressedKey::Up);
+  Key(PressedKey::Return);
+  Tick();
+  EXPECT_EQ(host.CloseRequests, 1);  // the quit button asks the window to close
+  // Without a lit button a tap presses nothing: Return acts over the
+  // pointer's button only while held.
+  host = testing::TestHost();
+  ASSERT_NO_FATAL_FAILURE(StartAtTitle());
+  host.CursorMain = {550, 410};
+  Tick();
+  Key(PressedKey::Return);
+  Tick();
+  EXPECT_EQ(host.CloseRequests, 0);
 }
 
 TEST_F(PlayerKeysTest, PointerMovingOrClickingLeadsAgain) {
