@@ -93,7 +93,7 @@ QtHost::QtHost(SdlAudioDevice& audio) : audio_(audio) {
   QObject::connect(&timer1_, &QTimer::timeout, [this] {
     if (engine_) engine_->TimerFired(EngineTimer::FloatKeys);
   });
-  padTimer_.setInterval(kPadPollMs);
+  padTimer_.setInterval(kPadWatchMs);
   QObject::connect(&padTimer_, &QTimer::timeout, [this] {
     if (!engine_ || Closing()) return;
     // Under a menu or a dialog, or with another program active, the pads
@@ -101,6 +101,8 @@ QtHost::QtHost(SdlAudioDevice& audio) : audio_(audio) {
     const bool presses =
         modalDepth_ == 0 && QGuiApplication::applicationState() == Qt::ApplicationActive;
     gamepad_.Poll(*engine_, presses);
+    const int interval = gamepad_.HasPads() ? kPadPollMs : kPadWatchMs;
+    if (padTimer_.interval() != interval) padTimer_.setInterval(interval);
   });
   soundTimer_.setInterval(kSoundTimerMs);
   QObject::connect(&soundTimer_, &QTimer::timeout, [this] {

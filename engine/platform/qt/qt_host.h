@@ -140,8 +140,10 @@ class QtHost : public Host {
   QTimer soundTimer_;
   // The floating window's key poll, running while that window is shown.
   QTimer timer1_;
-  // Game controllers, polled about once a frame of the screen.
+  // Game controllers, polled about once a frame of the screen while one is
+  // plugged in; without, only now and then for one to arrive.
   static constexpr int kPadPollMs = 16;
+  static constexpr int kPadWatchMs = 250;
   SdlGamepad gamepad_;
   QTimer padTimer_;
   bool fullScreen_ = false;

@@ -125,6 +125,10 @@ bool SdlGamepad::Open() {
   return open_;
 }
 
+bool SdlGamepad::HasPads() const {
+  return !pads_->Open.empty();
+}
+
 void SdlGamepad::Poll(WindowEvents& engine, bool presses) {
   if (!open_) return;
   SDL_Event event;

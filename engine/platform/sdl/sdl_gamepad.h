@@ -44,6 +44,8 @@ class SdlGamepad {
   // Takes the events since the last poll: pads plugged in are opened, pads
   // pulled out closed, and the rest delivered.
   void Poll(WindowEvents& engine, bool presses);
+  // Whether a pad is plugged in now.
+  bool HasPads() const;
 
  private:
   bool open_ = false;
