@@ -230,7 +230,8 @@ void TForm1::PadChanged(PadButton button, bool down) {
 void TForm1::UpdateModeMark() {
   ModeMark mark = ModeMark::None;
   if (run_.InGame != 0) {
-    if (run_.SkipActive != 0 || input_.CtrlKey != 0) {
+    // Skipping read pages stays on over an unread one, waiting there.
+    if (run_.SkipActive != 0 || run_.ReadSkipMode != 0 || input_.CtrlKey != 0) {
       mark = ModeMark::Skip;
     } else if (run_.AutoMode != 0) {
       mark = ModeMark::Auto;
