@@ -2,7 +2,9 @@
 clicks follow the scale, F11 toggles full screen, the size is kept for the
 next start, and a mark shows while skip or auto-advance is on."""
 
+import shutil
 import struct
+import tempfile
 import time
 import unittest
 
@@ -47,6 +49,12 @@ class PlayerWindowTest(EngineTestCase):
         # Room for the picture at twice its size.
         cls.x = XSession(1600, 1200)
 
+    def setUp(self):
+        # Each test starts as a first start: settings of its own.
+        config = tempfile.mkdtemp(prefix="torvane-config-")
+        self.addCleanup(shutil.rmtree, config, True)
+        self.env = dict(self.x.env, XDG_CONFIG_HOME=config)
+
     def quit(self, window, proc, scale=1):
         self.x.request_close(window)
         dialog = self.x.wait_window("確認")
@@ -62,7 +70,7 @@ class PlayerWindowTest(EngineTestCase):
             time.sleep(0.1)
 
     def test_resized_window_scales_the_picture_and_the_pointer_and_keeps_its_size(self):
-        game, proc = self.launch(GAME)
+        game, proc = self.launch(GAME, env=self.env)
         window = self.x.wait_window("Torvane")
         self.assertEqual(self.x.geometry(window)[2:], (640, 480))  # the first start
         self.assertEqual(self.wait_pixel(window, (320, 100), TITLE), TITLE)
@@ -93,14 +101,33 @@ class PlayerWindowTest(EngineTestCase):
         self.assertEqual(game.read("Save00.dat")[15574], 0)
 
         self.quit(window, proc)
-        proc = self.start(game)
+        proc = self.start(game, env=self.env)
         window = self.x.wait_window("Torvane")
         time.sleep(1.0)
         self.assertEqual(self.x.geometry(window)[2:], (1280, 960))
         self.quit(window, proc)
 
+    def test_maximised_window_fills_the_work_area_and_is_maximised_at_the_next_start(self):
+        game, proc = self.launch(GAME, env=self.env)
+        window = self.x.wait_window("Torvane")
+        time.sleep(0.5)
+        self.x.run("wmctrl", "-i", "-r", hex(window), "-b", "add,maximized_vert,maximized_horz")
+        time.sleep(1.0)
+        maximised = self.x.geometry(window)
+        self.assertGreater(maximised[2], 1280)
+        # The picture lies in the middle of the window, scaled to its height.
+        shot = self.shot(window)
+        self.assertEqual(shot.pixel(maximised[2] // 2, maximised[3] // 2), TITLE)
+        self.assertEqual(shot.pixel(2, maximised[3] // 2), (0, 0, 0))
+        self.quit(window, proc)
+        proc = self.start(game, env=self.env)
+        window = self.x.wait_window("Torvane")
+        time.sleep(1.5)
+        self.assertEqual(self.x.geometry(window)[2:], maximised[2:])
+        self.quit(window, proc)
+
     def test_desktop_scale_of_two_shows_the_picture_crisp_and_maps_clicks(self):
-        game, proc = self.launch(GAME, env=dict(self.x.env, QT_SCALE_FACTOR="2"))
+        game, proc = self.launch(GAME, env=dict(self.env, QT_SCALE_FACTOR="2"))
         window = self.x.wait_window("Torvane")
         self.assertEqual(self.x.geometry(window)[2:], (1280, 960))
         self.assertEqual(self.wait_pixel(window, (640, 200), TITLE), TITLE)
@@ -115,7 +142,7 @@ class PlayerWindowTest(EngineTestCase):
         self.quit(window, proc, scale=2)
 
     def test_mark_shows_while_auto_or_skip_is_on_and_goes_after(self):
-        game, proc = self.launch(GAME)
+        game, proc = self.launch(GAME, env=self.env)
         window = self.x.wait_window("Torvane")
         self.assertEqual(self.wait_pixel(window, (320, 100), TITLE), TITLE)
         self.x.click(window, *NEW_GAME)

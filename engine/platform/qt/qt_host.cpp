@@ -155,10 +155,13 @@ void QtHost::Start(const EngineFactory& makeEngine) {
   commentForm_ = std::make_unique<CommentFormView>(main_.get());
   if (fullScreen_) {
     main_->showFullScreen();
+  } else if (windowMaximized_) {
+    // Asked for before the window maps: the window manager maximises it as
+    // it appears.
+    main_->showMaximized();
   } else {
     main_->show();
     CentreOnScreen(main_.get());
-    if (windowMaximized_) main_->showMaximized();
   }
   main_->activateWindow();
   TraceMark("window shown");
