@@ -23,8 +23,8 @@ struct SavedWindow {
   WindowHandle Wnd = 0;
 };
 
-// The main window's border: none in full screen, else a dialog frame with a
-// caption and a close box that does not resize.
+// The main window's border: none in full screen, else a frame with a caption
+// and a close box.
 enum class WindowFrame { None, Dialog };
 
 // The mark a window shows in a corner over the picture while the game runs
