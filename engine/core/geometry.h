@@ -15,6 +15,7 @@ struct Rect {
 
 struct Point {
   int X = 0, Y = 0;
+  bool operator==(const Point&) const = default;
 };
 
 // Clips a copy of `srcRect` of a source of `srcWidth` x `srcHeight` to

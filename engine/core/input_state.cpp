@@ -6,7 +6,7 @@ namespace torvane {
 
 void InputState::CheckKey() {
   CtrlKey = ReturnKey = SpaceKey = UpKey = DownKey = 0;
-  if (device_.KeyHeld(HostKey::Ctrl)) CtrlKey = 1;
+  if (device_.KeyHeld(HostKey::Ctrl) || PadSkipHeld) CtrlKey = 1;
   if (KeyGuard == 0) {
     if (device_.KeyHeld(HostKey::Space)) SpaceKey = 1;
     if (device_.KeyHeld(HostKey::Return)) ReturnKey = 1;

@@ -20,7 +20,7 @@ class InputState {
 
   // Latches this tick's keys. Space, Return and the arrows are only seen
   // while KeyGuard is 0; a pending click counts as Return, the wheel as the
-  // arrows, skipping as Ctrl. Any key ends auto-advance. Pending clicks and
+  // arrows, skipping and a held pad trigger as Ctrl. Any key ends auto-advance. Pending clicks and
   // wheel turns are consumed.
   void CheckKey();
   // Counts the guard down; once a tick.
@@ -50,6 +50,8 @@ class InputState {
   // Set by Click, WheelUp and WheelDown; CheckKey turns them into keys.
   uint8_t ClickPending = 0, WheelUpPending = 0, WheelDownPending = 0;
   int32_t KeyGuard = 0;
+  // A game controller's trigger held down: skipping, as Ctrl.
+  bool PadSkipHeld = false;
   Point CursorMain, CursorFloat;
 
  private:

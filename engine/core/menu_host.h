@@ -56,6 +56,8 @@ class MenuHost {
   // with its 30 items captioned kEmptySlotCaption. Once, at start-up.
   virtual void CreateMenus(const std::vector<MenuItemInfo>& items) = 0;
   virtual void AttachMenu(PopupMenu menu) = 0;
+  // The menu a right click would open now.
+  virtual PopupMenu Attached() = 0;
   virtual void SetMenuChecked(MenuItem item, bool checked) = 0;
   virtual void SetMenuEnabled(MenuItem item, bool enabled) = 0;
   virtual void SetMenuCaption(MenuItem item, const std::string& caption) = 0;

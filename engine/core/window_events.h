@@ -52,6 +52,16 @@ enum class PressedKey {
   Digit9,
 };
 
+// A game controller's buttons and stick where they mean something of their
+// own; its other buttons arrive as the keys and wheel turns they stand for.
+enum class PadButton {
+  A,        // advances a page, chooses the lit row or button
+  X,        // hides the message window, or shows it again
+  Trigger,  // held: skips
+  Up,       // the stick or pad: moves the title's or the choices' highlight
+  Down,
+};
+
 class WindowEvents {
  public:
   virtual ~WindowEvents() = default;
@@ -77,6 +87,9 @@ class WindowEvents {
 
   // ---- the keyboard: a key went down (auto-repeat excluded)
   virtual void KeyPressed(HostWindow window, PressedKey key) = 0;
+
+  // ---- a game controller: a button went down or came up again
+  virtual void PadChanged(PadButton button, bool down) = 0;
 
   // ---- the menus, by the ids the engine gave them
   virtual void MenuOpening(PopupMenu menu) = 0;

@@ -23,9 +23,13 @@ struct SavedWindow {
   WindowHandle Wnd = 0;
 };
 
-// The main window's border: none in full screen, else a dialog frame with a
-// caption and a close box that does not resize.
+// The main window's border: none in full screen, else a frame with a caption
+// and a close box.
 enum class WindowFrame { None, Dialog };
+
+// The mark a window shows in a corner over the picture while the game runs
+// on by itself.
+enum class ModeMark { None, Skip, Auto };
 
 class WindowSystem {
  public:
@@ -39,6 +43,9 @@ class WindowSystem {
   virtual bool WindowVisible(HostWindow window) = 0;
   // Shows or hides the developer's window, which mirrors `form`.
   virtual void ShowDebugWindow(TDebugWindow& form, bool visible) = 0;
+  // Shows `mark` over the main window's picture, drawn by the window itself:
+  // never part of what the engine draws.
+  virtual void ShowModeMark(ModeMark mark) = 0;
   // Asks the main window to close; the close query runs as for the close box.
   virtual void CloseMainWindow() = 0;
 

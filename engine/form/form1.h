@@ -104,6 +104,7 @@ class TForm1 : public WindowEvents {
   void MouseDown(HostWindow window, MouseButton button, Point at) override;
   void Wheel(HostWindow window, int delta) override;
   void KeyPressed(HostWindow window, PressedKey key) override;
+  void PadChanged(PadButton button, bool down) override;
   // A menu is about to show: the game menu (PopupMenu1Popup) or the title's
   // load menu (PopupMenu2Popup).
   void MenuOpening(PopupMenu menu) override;
@@ -135,6 +136,10 @@ class TForm1 : public WindowEvents {
 
  private:
   void EnableTimer(bool enabled);
+  // Escape, or a controller's B: the menu a right click would open.
+  void OpenGameMenuByKey();
+  // Tells the window whether skip or auto-advance is on, when that changed.
+  void UpdateModeMark();
   // Shows the error box and returns false when `status` is not Ok.
   bool ReportIo(const IoStatus& status);
   // Acts on the keys of roll back, quick save and quick load pressed since
@@ -182,6 +187,7 @@ class TForm1 : public WindowEvents {
     int& count_;
   };
   bool timerEnabled_ = false;
+  ModeMark shownMark_ = ModeMark::None;
   // Set once the system file has been read: only then may the close write it
   // back (a start-up that failed before must not overwrite the player's file).
   bool systemFileLoaded_ = false;

@@ -28,7 +28,9 @@ void TForm1::DXTimer1Timer() {
     host_.ShowError(fault.what(), fault.Detail);
     return;
   }
-  if (!run_.Closed) EnableTimer(true);
+  if (run_.Closed) return;
+  UpdateModeMark();
+  EnableTimer(true);
 }
 
 void TForm1::DispatchState() {
@@ -101,6 +103,9 @@ void TForm1::SetDebugInfo() {
 }
 
 void TForm1::FormMouseDown(bool leftButton) {
+  // A click is the pointer's: what it points at leads again.
+  titleMenu_.DropKeyHighlight();
+  choices_.DropKeyHighlight();
   if (!leftButton) return;
   input_.Click();
   run_.SkipActive = 0;
@@ -112,6 +117,7 @@ void TForm1::MouseDown(HostWindow window, MouseButton button, Point at) {
   if (window == HostWindow::Main) {
     FormMouseDown(left);
   } else {
+    choices_.DropKeyHighlight();
     floatWindow_.Form2.FormMouseDown(left, at.X, at.Y);
   }
 }
@@ -134,6 +140,43 @@ void TForm1::KeyPressed(HostWindow, PressedKey key) {
       if (handlersRunning_ == 0) pressedKeys_.push_back(key);
       break;
     // Full screen, the game menu, the title's and the choices' keys.
+    case PressedKey::F11:
+    case PressedKey::AltReturn:
+      // As the menu's item, check mark and system file included; not before
+      // start-up has read the system file that keeps the mode.
+      if (systemFileLoaded_) fullScreen_.N13Click();
+      break;
+    case PressedKey::Escape:
+      OpenGameMenuByKey();
+      break;
+    case PressedKey::Up:
+    case PressedKey::Down:
+      // Only the title's buttons: elsewhere the arrows keep the game's own
+      // meaning, which the tick reads from the held keys.
+      if (run_.EngineState == state::kWaitTitleMenu) {
+        titleMenu_.MoveKeyHighlight(key == PressedKey::Up ? -1 : 1,
+                                    host_.CursorPos(HostWindow::Main));
+      }
+      break;
+    case PressedKey::Digit1:
+    case PressedKey::Digit2:
+    case PressedKey::Digit3:
+    case PressedKey::Digit4:
+    case PressedKey::Digit5:
+    case PressedKey::Digit6:
+    case PressedKey::Digit7:
+    case PressedKey::Digit8:
+    case PressedKey::Digit9:
+      if (run_.EngineState == state::kWaitSelect) {
+        choices_.ChooseByKey(static_cast<int>(key) - static_cast<int>(PressedKey::Digit1) + 1);
+      }
+      break;
+    case PressedKey::Return:
+      // The title's button the keys lit, even for a tap too short for a
+      // tick to see the key held; over the pointer's button the held key
+      // acts, as ever.
+      if (run_.EngineState == state::kWaitTitleMenu) titleMenu_.PressKeyButton();
+      break;
     default:
       break;
   }
@@ -159,6 +202,73 @@ void TForm1::RunPressedKeys() {
         break;
     }
   }
+}
+
+void TForm1::OpenGameMenuByKey() {
+  // Wherever a right click would open a menu, at the pointer when it is over
+  // the picture, else in its middle.
+  const PopupMenu menu = host_.Attached();
+  if (menu == PopupMenu::None) return;
+  Point at = host_.CursorPos(HostWindow::Main);
+  if (at.X < 0 || at.Y < 0 || at.X >= layout::kScreenWidth || at.Y >= layout::kScreenHeight) {
+    at = {layout::kScreenWidth / 2, layout::kScreenHeight / 2};
+  }
+  host_.PopupMenuAt(menu, at);
+}
+
+void TForm1::PadChanged(PadButton button, bool down) {
+  if (run_.Closed) return;
+  if (button == PadButton::Trigger) {
+    input_.PadSkipHeld = down;
+    return;
+  }
+  if (!down) return;
+  const int32_t state = run_.EngineState;
+  switch (button) {
+    case PadButton::A:
+      // The lit button or row, else what a click would do.
+      if (state == state::kWaitTitleMenu && titleMenu_.KeyButton() != kNoTitleButton) {
+        titleMenu_.PressKeyButton();
+      } else if (state == state::kWaitSelect && choices_.KeyRow() != 0) {
+        choices_.ChooseByKey(choices_.KeyRow());
+      } else {
+        FormMouseDown(true);
+      }
+      break;
+    case PadButton::X:
+      // As Space where a page or a choice waits.
+      if (state == state::kWaitMessage || state == state::kWaitSelect) contextMenu_.N1Click();
+      break;
+    case PadButton::Up:
+    case PadButton::Down: {
+      const int step = button == PadButton::Up ? -1 : 1;
+      if (state == state::kWaitTitleMenu) {
+        titleMenu_.MoveKeyHighlight(step, host_.CursorPos(HostWindow::Main));
+      } else if (state == state::kWaitSelect) {
+        const bool floating = records_.SystemState.FloatMode != 0;
+        choices_.MoveKeyHighlight(step,
+                                  host_.CursorPos(floating ? HostWindow::Float : HostWindow::Main));
+      }
+      break;
+    }
+    case PadButton::Trigger:
+      break;
+  }
+}
+
+void TForm1::UpdateModeMark() {
+  ModeMark mark = ModeMark::None;
+  if (run_.InGame != 0) {
+    // Skipping read pages stays on over an unread one, waiting there.
+    if (run_.SkipActive != 0 || run_.ReadSkipMode != 0 || input_.CtrlKey != 0) {
+      mark = ModeMark::Skip;
+    } else if (run_.AutoMode != 0) {
+      mark = ModeMark::Auto;
+    }
+  }
+  if (mark == shownMark_) return;
+  shownMark_ = mark;
+  host_.ShowModeMark(mark);
 }
 
 void TForm1::TimerFired(EngineTimer timer) {

@@ -1,5 +1,7 @@
 #include "menus/title_menu.h"
 
+#include <utility>
+
 #include "core/engine_graphics.h"
 #include "core/formats/archive_format.h"
 #include "core/layout.h"
@@ -16,7 +18,21 @@ int TitleMenu::FindTitleButton(Point p) {
   return kNoTitleButton;
 }
 
+void TitleMenu::MoveKeyHighlight(int step, Point pointer) {
+  const int from = keyButton_ != kNoTitleButton ? keyButton_ : FindTitleButton(pointer);
+  const int count = layout::kTitleButtonCount;
+  if (from == kNoTitleButton) {
+    keyButton_ = step > 0 ? 1 : count;
+  } else {
+    keyButton_ = (from - 1 + step % count + count) % count + 1;
+  }
+  keyPointer_ = pointer;
+}
+
 void TitleMenu::DispTitleMenu() {
+  // Each visit to the title starts with the pointer leading.
+  DropKeyHighlight();
+  pressKeyButton_ = false;
   t_.log.ClearMsgLog();
   t_.sound.PlayBGM(kTitleBgm, 1, 0);
   t_.layers.ReadGraphic(kBackgroundLayer, kTitleGraphic);
@@ -40,7 +56,15 @@ void TitleMenu::WaitTitleMenu() {
   // The scene with the button under the pointer lit. Only what changed since
   // the last tick goes to the window: nothing while the pointer stays on the
   // same button, else the button put out and the one lit.
-  const int button = FindTitleButton(input.CursorMain);
+  int button = FindTitleButton(input.CursorMain);
+  if (keyButton_ != kNoTitleButton) {
+    if (input.CursorMain == keyPointer_) {
+      button = keyButton_;
+    } else {
+      DropKeyHighlight();  // the pointer moved: it leads again
+    }
+  }
+  const bool pressKey = std::exchange(pressKeyButton_, false) && keyButton_ != kNoTitleButton;
   if (shownButton_ != button) {
     if (shownButton_ < 0) {
       CopyRect(s.ScreenBmp, 0, 0, s.CompBmp, layout::kScreen);
@@ -60,8 +84,8 @@ void TitleMenu::WaitTitleMenu() {
     shownButton_ = button;
   }
 
-  // Return counts only over a button: the title is a mouse menu.
-  if (input.ReturnKey) {
+  // Return counts only over a button, or on the one the keys lit.
+  if (input.ReturnKey || pressKey) {
     switch (button) {
       case kNewGameButton:
         NewGame();

@@ -71,6 +71,15 @@ class TitleMenu {
   void N11Click();
   // The new-game button: the game starts after the title-menu instruction.
   void NewGame();
+  // Up and Down (or a game controller's stick) light the buttons in turn,
+  // from the one lit now, round at the ends. `pointer` is where the pointer
+  // is: once it moves away from there, or clicks, it lights again.
+  void MoveKeyHighlight(int step, Point pointer);
+  void DropKeyHighlight() { keyButton_ = kNoTitleButton; }
+  // The button the keys lit, kNoTitleButton when the pointer leads.
+  int KeyButton() const { return keyButton_; }
+  // Presses the button the keys lit in the next wait tick (a controller's A).
+  void PressKeyButton() { pressKeyButton_ = keyButton_ != kNoTitleButton; }
   // Forgets what the title last showed, so that the next wait tick draws it
   // whole; every tick of another state does.
   void InvalidateTitle() { shownButton_ = -1; }
@@ -78,6 +87,10 @@ class TitleMenu {
  private:
   // The button lit on the window (kNoTitleButton: none), -1 when unknown.
   int shownButton_ = -1;
+  // Lit by the keys, and where the pointer was then.
+  int keyButton_ = kNoTitleButton;
+  Point keyPointer_;
+  bool pressKeyButton_ = false;
   TitleMenuTargets t_;
 };
 

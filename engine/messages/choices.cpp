@@ -1,5 +1,7 @@
 #include "messages/choices.h"
 
+#include <utility>
+
 namespace torvane {
 namespace {
 
@@ -20,7 +22,28 @@ int ChoiceRow(Point p, int windowTop) {
 
 }  // namespace
 
+void Choices::ChooseByKey(int row) {
+  if (window_.MsgWinVisible && row >= 1 && row <= window_.MsgLineCount) keyChoice_ = row;
+}
+
+void Choices::MoveKeyHighlight(int step, Point pointer) {
+  const int count = window_.MsgLineCount;
+  if (!window_.MsgWinVisible || count < 1) return;
+  const bool floating = records_.SystemState.FloatMode != 0;
+  int from = keyRow_;
+  if (from == 0) from = ChoiceRow(pointer, floating ? 0 : kMsgTop);
+  if (from > count) from = 0;
+  if (from == 0) {
+    keyRow_ = step > 0 ? 1 : count;
+  } else {
+    keyRow_ = (from - 1 + step % count + count) % count + 1;
+  }
+  keyPointer_ = pointer;
+}
+
 void Choices::DispSelect() {
+  DropKeyHighlight();
+  keyChoice_ = 0;
   CopyRect(s_.FloatScreenBmp, 0, 0, s_.FloatMsgBmp, kMsgStrip);
   windows_.Draw(HostWindow::Float, 0, 0, s_.FloatScreenBmp.View(), kMsgStrip);
   if (!records_.SystemState.FloatMode) {
@@ -39,13 +62,23 @@ void Choices::WaitSelect() {
   const bool floating = records_.SystemState.FloatMode != 0;
   if (window_.MsgWinVisible) {
     int choice;
+    const Point pointer = floating ? input_.CursorFloat : input_.CursorMain;
     if (floating) {
       CopyRect(s_.FloatScreenBmp, 0, 0, s_.FloatMsgBmp, kMsgStrip);
-      choice = ChoiceRow(input_.CursorFloat, 0);
+      choice = ChoiceRow(pointer, 0);
     } else {
       CopyRect(s_.ScreenBmp, 0, kMsgTop, s_.MsgBmp, kMsgStrip);
-      choice = ChoiceRow(input_.CursorMain, kMsgTop);
+      choice = ChoiceRow(pointer, kMsgTop);
     }
+    if (keyRow_ != 0) {
+      if (pointer == keyPointer_) {
+        choice = keyRow_;
+      } else {
+        DropKeyHighlight();  // the pointer moved: it leads again
+      }
+    }
+    const int keyChoice = std::exchange(keyChoice_, 0);
+    if (keyChoice >= 1) choice = keyChoice;
     if (choice > window_.MsgLineCount) choice = 0;
     if (choice >= 1) {
       const Rect band{0, layout::LineTop(choice), layout::kScreenWidth, layout::kCell};
@@ -57,14 +90,15 @@ void Choices::WaitSelect() {
       windows_.Draw(HostWindow::Float, 0, 0, s_.FloatScreenBmp.View(), kMsgStrip);
     }
     windows_.Draw(HostWindow::Main, 0, 0, s_.ScreenBmp.View(), kScreen);
-    if (input_.Confirmed() && choice >= 1) {
+    if ((input_.Confirmed() || keyChoice >= 1) && choice >= 1) {
       run_.Enter(state::kTaskScript);
       records_.SetGameVar(1, choice);
       menus_.AttachMenu(PopupMenu::None);
     }
     if (input_.SpaceKey) window_.HideMsgWindow();
-  } else if (input_.SpaceKey) {
-    window_.ShowMsgWindow();
+  } else {
+    keyChoice_ = 0;  // a key that chose while the list was hidden
+    if (input_.SpaceKey) window_.ShowMsgWindow();
   }
   input_.ReturnKey = 0;
   input_.TakeClick();

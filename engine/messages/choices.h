@@ -28,6 +28,16 @@ class Choices {
   void DispSelect();
   void WaitSelect();
 
+  // The keys 1-9: the next wait tick chooses that row, if the list shows it.
+  void ChooseByKey(int row);
+  // A game controller's stick lights the rows in turn, from the one lit
+  // now, round at the ends; once the pointer moves away from where it was
+  // (`pointer`, over the window the list shows in), or clicks, it leads again.
+  void MoveKeyHighlight(int step, Point pointer);
+  void DropKeyHighlight() { keyRow_ = 0; }
+  // The row the stick lit, 0 when the pointer leads.
+  int KeyRow() const { return keyRow_; }
+
  private:
   Records& records_;
   RunState& run_;
@@ -36,6 +46,11 @@ class Choices {
   MessageWindow& window_;
   WindowSystem& windows_;
   MenuHost& menus_;
+  // Lit by the stick, and where the pointer was then.
+  int keyRow_ = 0;
+  Point keyPointer_;
+  // Chosen by a key for the next wait tick; 0: none.
+  int keyChoice_ = 0;
 };
 
 }  // namespace torvane

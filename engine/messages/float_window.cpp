@@ -38,7 +38,7 @@ void TForm2::FormMouseDown(bool leftButton, int x, int y) {
 void TForm2::Timer1Timer() {
   if (!windows_.WindowVisible(HostWindow::Float)) return;
   input_.CtrlKey = input_.SpaceKey = input_.ReturnKey = input_.UpKey = input_.DownKey = 0;
-  if (device_.KeyHeld(HostKey::Ctrl)) input_.CtrlKey = 1;
+  if (device_.KeyHeld(HostKey::Ctrl) || input_.PadSkipHeld) input_.CtrlKey = 1;
   if (input_.KeyGuard == 0) {
     if (device_.KeyHeld(HostKey::Space)) input_.SpaceKey = 1;
     if (device_.KeyHeld(HostKey::Return)) input_.ReturnKey = 1;

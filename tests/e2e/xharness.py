@@ -31,6 +31,9 @@ class XSession:
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="torvane-xdg-")
         os.chmod(self.env["XDG_RUNTIME_DIR"], 0o700)
+        # The player's own settings (the window's size) start empty in every
+        # session and never reach the real user's.
+        self.env["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="torvane-config-")
         wm = subprocess.Popen(["openbox"], env=self.env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._procs.append(wm)
@@ -44,6 +47,7 @@ class XSession:
             except subprocess.TimeoutExpired:
                 proc.kill()
         shutil.rmtree(self.env["XDG_RUNTIME_DIR"], ignore_errors=True)
+        shutil.rmtree(self.env["XDG_CONFIG_HOME"], ignore_errors=True)
 
     def run(self, *args, check=True):
         return subprocess.run(list(args), env=self.env, check=check,

@@ -50,6 +50,7 @@ class TestHost : public Host {
   }
   void CreateMenus(const std::vector<MenuItemInfo>& items) override { GameMenu = items; }
   void AttachMenu(PopupMenu menu) override { AttachedMenu = menu; }
+  PopupMenu Attached() override { return AttachedMenu; }
   void SetMenuChecked(MenuItem item, bool checked) override { MenuChecked[item] = checked; }
   void SetMenuEnabled(MenuItem item, bool enabled) override { MenuEnabled[item] = enabled; }
   void SetMenuCaption(MenuItem item, const std::string& caption) override {
@@ -108,6 +109,7 @@ class TestHost : public Host {
   void ShowModal(TConfigForm& form) override;
   std::string MountTable() override { return Mounts; }
   void CloseMainWindow() override { CloseRequests++; }
+  void ShowModeMark(ModeMark mark) override { ModeMarks.push_back(mark); }
   // A sound device that plays only when the test pulls: no thread, no clock.
   bool OpenAudio(AudioSource& source) override {
     if (RefuseAudio) return false;
@@ -167,6 +169,8 @@ class TestHost : public Host {
   int ConfigShown = 0;
   std::string Mounts;
   int CloseRequests = 0;
+  // Every mark the main window was told to show, in order.
+  std::vector<ModeMark> ModeMarks;
 
   // The desktop: every top-level window by handle (the main window is 1, the
   // floating one 2, others the tests add), with its outer rectangle.

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -104,6 +106,10 @@ void EngineWindow::focusOutEvent(QFocusEvent* event) {
 
 MainWindow::MainWindow(QtHost& host, WindowEvents& engine)
     : EngineWindow(host, engine, HostWindow::Main, layout::kScreenWidth, layout::kScreenHeight) {
+  // The player may make it larger, or smaller down to half; the picture
+  // scales to fit.
+  setMinimumSize(layout::kScreenWidth / 2, layout::kScreenHeight / 2);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   setWindowTitle("Torvane");
   setFocusPolicy(Qt::StrongFocus);
   setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -131,7 +137,7 @@ QPoint MainWindow::ToGlobal(QPoint client) const {
 }
 
 void MainWindow::UpdatePicture(const QRect& changed) {
-  if (size() == Frame.size()) {
+  if (size() == Frame.size() && Crisp(devicePixelRatioF())) {
     OwnUpdates += changed;
     update(changed);
   } else {
@@ -144,6 +150,54 @@ void MainWindow::UpdatePicture(const QRect& changed) {
     OwnUpdates += shown;
     update(shown);
   }
+}
+
+QRect MainWindow::ModeMarkRect() const {
+  // In picture pixels: a small label in the top-right corner.
+  constexpr int kWidth = 44, kHeight = 16, kMargin = 6;
+  const PicturePlace place = Place();
+  const QRectF picture(layout::kScreenWidth - kWidth - kMargin, kMargin, kWidth, kHeight);
+  return QRectF(place.Rect.topLeft() + picture.topLeft() * place.Scale,
+                picture.size() * place.Scale)
+      .toAlignedRect()
+      .adjusted(-1, -1, 1, 1);
+}
+
+void MainWindow::SetModeMark(ModeMark mark) {
+  if (mark == mark_) return;
+  mark_ = mark;
+  // Our own update: the engine has nothing to draw again for it.
+  const QRect area = ModeMarkRect();
+  OwnUpdates += area;
+  update(area);
+}
+
+void MainWindow::PaintModeMark(QPainter& painter) {
+  if (mark_ == ModeMark::None) return;
+  const QRectF area = QRectF(ModeMarkRect()).adjusted(1, 1, -1, -1);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0, 0, 0, 150));
+  painter.drawRoundedRect(area, area.height() / 4, area.height() / 4);
+  QFont font = painter.font();
+  font.setBold(true);
+  font.setPixelSize(std::max(8, static_cast<int>(area.height() * 0.65)));
+  painter.setFont(font);
+  painter.setPen(QColor(255, 255, 255, 230));
+  painter.drawText(area, Qt::AlignCenter, mark_ == ModeMark::Skip ? "SKIP" : "AUTO");
+  painter.restore();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  host_.MainWindowResized();
+  QWidget::resizeEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange) host_.MainWindowResized();
+  QWidget::changeEvent(event);
 }
 
 void MainWindow::leaveEvent(QEvent* event) {
@@ -160,18 +214,20 @@ void MainWindow::paintEvent(QPaintEvent* event) {
   if (!TakeExposed(event->region()).isEmpty()) engine_.Paint(HostWindow::Main);
   QPainter painter(this);
   const QRect dirty = event->rect();
+  const PicturePlace place = Place();
+  // A whole multiple of the picture's size on the screen (the window's
+  // scale times the desktop's) is drawn crisp, any other smooth.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, !Crisp(place.Scale * devicePixelRatioF()));
   if (size() == Frame.size()) {
     painter.drawImage(dirty, Frame, dirty);
-    return;
+  } else {
+    // Black around the picture.
+    for (const QRect& bar : QRegion(rect()).subtracted(QRegion(place.Rect.toAlignedRect()))) {
+      painter.fillRect(bar, Qt::black);
+    }
+    painter.drawImage(place.Rect, Frame);
   }
-  // Full screen: black around the picture; a whole multiple of its size is
-  // drawn crisp, any other smooth.
-  const PicturePlace place = Place();
-  for (const QRect& bar : QRegion(rect()).subtracted(QRegion(place.Rect.toAlignedRect()))) {
-    painter.fillRect(bar, Qt::black);
-  }
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, place.Scale != std::floor(place.Scale));
-  painter.drawImage(place.Rect, Frame);
+  PaintModeMark(painter);
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
@@ -197,6 +253,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  host_.SaveWindowSettings();
   engine_.Close();
   event->accept();
   // Leaves every event loop, a modal dialog's included.

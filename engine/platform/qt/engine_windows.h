@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/window_events.h"
+#include "core/window_system.h"
 
 namespace torvane {
 
@@ -54,8 +55,8 @@ class MainWindow : public EngineWindow {
   MainWindow(QtHost& host, WindowEvents& engine);
 
   // Where the 640x480 picture lies in the window, and how much it is
-  // scaled: all of it at scale 1 in a window, scaled to fit with its aspect
-  // kept in full screen.
+  // scaled: all of it at scale 1 in a window of its size, else scaled to fit
+  // with its aspect kept (a larger window, full screen).
   struct PicturePlace {
     QRectF Rect;
     double Scale = 1;
@@ -66,6 +67,12 @@ class MainWindow : public EngineWindow {
   QPoint ToGlobal(QPoint client) const;
   // Marks a rectangle of the picture for repainting.
   void UpdatePicture(const QRect& changed);
+  // The mark shown in the picture's top-right corner while the game skips
+  // or advances by itself.
+  void SetModeMark(ModeMark mark);
+  // Whether the picture is drawn crisp: at a whole-number factor of the
+  // window's scale and the desktop's together.
+  static bool Crisp(double scale) { return scale == static_cast<int>(scale); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -74,9 +81,16 @@ class MainWindow : public EngineWindow {
   void leaveEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  // The mark's place in the window.
+  QRect ModeMarkRect() const;
+  void PaintModeMark(QPainter& painter);
+
   bool painted_ = false;
+  ModeMark mark_ = ModeMark::None;
 };
 
 // The floating message window: borderless, always on top, 640x120, shaped

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QSettings>
 #include <QThread>
 #include <QWindow>
 #include <algorithm>
@@ -93,6 +94,17 @@ int SlotData(SlotList list, int slot) {
   return kSlotListBase * static_cast<int>(list) + slot;
 }
 
+// The player's own settings of this program: a file in the user's
+// configuration folder, apart from the installation's.
+std::unique_ptr<QSettings> PlayerSettings() {
+  auto settings = std::make_unique<QSettings>(QSettings::UserScope, "Torvane", "Torvane");
+  settings->setFallbacksEnabled(false);
+  return settings;
+}
+
+constexpr const char* kWindowSizeKey = "window/size";
+constexpr const char* kWindowMaximizedKey = "window/maximized";
+
 }  // namespace
 
 // ---------------------------------------------------------------- QtHost
@@ -103,6 +115,17 @@ QtHost::QtHost(SdlAudioDevice& audio) : audio_(audio) {
   timer1_.setInterval(kFloatKeysTimerMs);
   QObject::connect(&timer1_, &QTimer::timeout, [this] {
     if (engine_) engine_->TimerFired(EngineTimer::FloatKeys);
+  });
+  padTimer_.setInterval(kPadWatchMs);
+  QObject::connect(&padTimer_, &QTimer::timeout, [this] {
+    if (!engine_ || Closing()) return;
+    // Under a menu or a dialog, or with another program active, the pads
+    // only let go of what they held.
+    const bool presses =
+        modalDepth_ == 0 && QGuiApplication::applicationState() == Qt::ApplicationActive;
+    gamepad_.Poll(*engine_, presses);
+    const int interval = gamepad_.HasPads() ? kPadPollMs : kPadWatchMs;
+    if (padTimer_.interval() != interval) padTimer_.setInterval(interval);
   });
   soundTimer_.setInterval(kSoundTimerMs);
   QObject::connect(&soundTimer_, &QTimer::timeout, [this] {
@@ -155,18 +178,24 @@ void QtHost::Start(const EngineFactory& makeEngine) {
   commentForm_ = std::make_unique<CommentFormView>(main_.get());
   if (fullScreen_) {
     main_->showFullScreen();
+  } else if (windowMaximized_) {
+    // Asked for before the window maps: the window manager maximises it as
+    // it appears.
+    main_->showMaximized();
   } else {
     main_->show();
     CentreOnScreen(main_.get());
   }
   main_->activateWindow();
   TraceMark("window shown");
+  if (gamepad_.Open()) padTimer_.start();
   pointer_ = QCursor::pos();
 }
 
 void QtHost::CloseBySignal() {
   // Once: a second signal during the close changes nothing.
   if (closingBySignal_) return;
+  SaveWindowSettings();
   closingBySignal_ = true;
   // The orderly close, without the question: Save00.dat is written here,
   // whatever dialog is open or however deep in a tick the signal came.
@@ -310,7 +339,38 @@ void QtHost::Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) 
 
 void QtHost::SetClientSize(int width, int height) {
   // In full screen the window is the screen's size; the picture keeps its own.
-  if (main_ && !fullScreen_) main_->setFixedSize(width, height);
+  if (!main_ || fullScreen_) return;
+  leavingFullScreen_ = false;
+  main_->setMinimumSize(width / 2, height / 2);
+  main_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  // The picture's own size at the first start; from then on the size the
+  // player gave the window, as far as the screen holds it.
+  if (!windowSize_.isValid()) {
+    const auto settings = PlayerSettings();
+    windowSize_ = settings->value(kWindowSizeKey, QSize(width, height)).toSize();
+    windowMaximized_ = settings->value(kWindowMaximizedKey, false).toBool();
+    if (!windowSize_.isValid()) windowSize_ = QSize(width, height);
+  }
+  QSize size = windowSize_.expandedTo(main_->minimumSize());
+  if (const QScreen* screen = main_->screen()) {
+    size = size.boundedTo(screen->availableGeometry().size());
+  }
+  main_->resize(size);
+}
+
+void QtHost::MainWindowResized() {
+  if (!main_ || fullScreen_ || leavingFullScreen_ || Closing()) return;
+  const Qt::WindowStates state = main_->windowState();
+  if (state & (Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+  windowMaximized_ = state & Qt::WindowMaximized;
+  if (!windowMaximized_ && main_->isVisible()) windowSize_ = main_->size();
+}
+
+void QtHost::SaveWindowSettings() {
+  if (!windowSize_.isValid()) return;  // start-up never got so far
+  const auto settings = PlayerSettings();
+  settings->setValue(kWindowSizeKey, windowSize_);
+  settings->setValue(kWindowMaximizedKey, windowMaximized_);
 }
 
 template <typename Fn>
@@ -529,6 +589,8 @@ std::vector<SavedWindow> QtHost::EnumWindows() {
 void QtHost::SetFullScreen(bool on) {
   if (!main_ || Closing()) return;
   fullScreen_ = on;
+  // Until the engine gives the window its size back (SetClientSize).
+  leavingFullScreen_ = !on;
   if (on) {
     main_->setMinimumSize(0, 0);
     main_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -644,6 +706,10 @@ void QtHost::RunConfig(TConfigForm& form) {
 std::string QtHost::MountTable() {
   std::ifstream in("/proc/self/mounts");
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void QtHost::ShowModeMark(ModeMark mark) {
+  if (main_) main_->SetModeMark(mark);
 }
 
 void QtHost::CloseMainWindow() {

@@ -20,6 +20,7 @@
 #include "platform/qt/engine_windows.h"
 #include "platform/qt/forms.h"
 #include "platform/sdl/sdl_audio_device.h"
+#include "platform/sdl/sdl_gamepad.h"
 
 namespace torvane {
 
@@ -51,6 +52,7 @@ class QtHost : public Host {
   void SetClientSize(int width, int height) override;
   void CreateMenus(const std::vector<MenuItemInfo>& items) override;
   void AttachMenu(PopupMenu menu) override { attachedMenu_ = menu; }
+  PopupMenu Attached() override { return attachedMenu_; }
   void SetMenuChecked(MenuItem item, bool checked) override;
   void SetMenuEnabled(MenuItem item, bool enabled) override;
   void SetMenuCaption(MenuItem item, const std::string& caption) override;
@@ -77,6 +79,7 @@ class QtHost : public Host {
   void ShowModal(TConfigForm& form) override;
   std::string MountTable() override;
   void CloseMainWindow() override;
+  void ShowModeMark(ModeMark mark) override;
   bool OpenAudio(AudioSource& source) override { return audio_.OpenAudio(source); }
   void CloseAudio() override { audio_.CloseAudio(); }
 
@@ -90,6 +93,11 @@ class QtHost : public Host {
   // A right click on the main window: the attached menu, if any, at `global`.
   void OpenAttachedMenu(QPoint global);
   bool ClosingBySignal() const { return closingBySignal_; }
+  // The main window's size or state changed: a size the player chose is
+  // kept for the next start.
+  void MainWindowResized();
+  // Writes the kept size to the player's settings.
+  void SaveWindowSettings();
 
  private:
   void UpdateTimer();
@@ -138,7 +146,19 @@ class QtHost : public Host {
   QTimer soundTimer_;
   // The floating window's key poll, running while that window is shown.
   QTimer timer1_;
+  // Game controllers, polled about once a frame of the screen while one is
+  // plugged in; without, only now and then for one to arrive.
+  static constexpr int kPadPollMs = 16;
+  static constexpr int kPadWatchMs = 250;
+  SdlGamepad gamepad_;
+  QTimer padTimer_;
   bool fullScreen_ = false;
+  // The main window's size as the player made it, outside full screen, and
+  // whether it was maximised. Sizes seen while full screen is being left
+  // are the screen's, not the player's.
+  QSize windowSize_;
+  bool windowMaximized_ = false;
+  bool leavingFullScreen_ = false;
   // The settings dialog asked for during a tick, opened once it is over.
   TConfigForm* pendingConfig_ = nullptr;
   // Each recorded window's frame around its client area.

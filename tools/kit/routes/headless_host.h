@@ -39,7 +39,9 @@ class HeadlessHost : public Host {
   void CentreMainWindow() override {}
   bool MoveWindow(WindowHandle, const SavedWindow&) override { return false; }
   void CloseMainWindow() override {}
+  void ShowModeMark(ModeMark) override {}
   void AttachMenu(PopupMenu) override {}
+  PopupMenu Attached() override { return PopupMenu::None; }
   void CreateMenus(const std::vector<MenuItemInfo>&) override {}
   void SetMenuChecked(MenuItem, bool) override {}
   void SetMenuEnabled(MenuItem, bool) override {}
