@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/engine_graphics.h"
+#include "core/engine_state.h"
 #include "core/errors.h"
 #include "core/layout.h"
 
@@ -35,7 +36,8 @@ TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits
       saveLoad_(SaveLoadTargets{records_, run_, slots_, layers_, transition_, sound_, log_, script_,
                                 commentForm_, host, host, floatWindow_}),
       albums_(AlbumsTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
-                            script_, host, host, floatWindow_}) {}
+                            script_, host, host, floatWindow_}),
+      reload_(files_, records_, run_, script_, window_, log_) {}
 
 bool TForm1::ReportIo(const IoStatus& status) {
   if (status.ok()) return true;
@@ -123,7 +125,9 @@ void TForm1::CreateForm2() {
 }
 
 void TForm1::InitGame() {
-  host_.ShowDebugWindow(FileExists(files_.Path(kDebugMarkerName)));
+  const bool author = FileExists(files_.Path(kDebugMarkerName));
+  host_.ShowDebugWindow(author);
+  if (author) reload_.Start();
 
   layers_.ClearBitmap(kBackgroundLayer);
   layers_.ClearBitmap(kChara1Layer);
@@ -135,6 +139,20 @@ void TForm1::InitGame() {
 
   run_.EngineState = state::kTaskScript;
   records_.ScriptPos() = -1;
+}
+
+std::string TForm1::DataFilesChanged() {
+  const LiveReload::Result result = reload_.Reload();
+  // The page waiting on screen is drawn again at once: the window may be
+  // in the background, where no tick runs, while its author edits.
+  if (result.What == LiveReload::Outcome::Reloaded && run_.EngineState == state::kWaitMessage) {
+    FormPaint();
+  }
+  if (result.What != LiveReload::Outcome::Refused) return {};
+  const std::string line = "reload: " + result.Reason + "; the old data stays in use";
+  debugWindow_.RichEdit1.push_back(line);
+  ++debugWindow_.RichEdit1Revision;
+  return line;
 }
 
 void TForm1::MenuClick(MenuItem item) {

@@ -16,6 +16,7 @@
 #include "core/query_form.h"
 #include "core/records.h"
 #include "core/run_state.h"
+#include "form/live_reload.h"
 #include "graphics/full_screen.h"
 #include "graphics/layers.h"
 #include "graphics/surfaces.h"
@@ -104,6 +105,14 @@ class TForm1 {
   // The slot item the player chose: saves into it or loads it.
   void SlotClick(SlotList list, int tag);
 
+  // ---- author mode (the debug window's marker file beside the game): the
+  // host watches the data files and calls this between two ticks when they
+  // change. The rebuilt game is read in place; returns why new files were
+  // refused (the old data stays in use), empty otherwise. Said once per
+  // refusal in the debug window too.
+  std::string DataFilesChanged();
+  bool AuthorMode() const { return reload_.Active; }
+
   // True between FormCreate's last step and the close: the tick may run.
   bool DXTimer1Enabled() const { return timerEnabled_; }
   bool Closed() const { return run_.Closed; }
@@ -161,6 +170,7 @@ class TForm1 {
   torvane::TitleMenu titleMenu_;
   torvane::SaveLoadMenus saveLoad_;
   torvane::Albums albums_;
+  torvane::LiveReload reload_;
 
   bool timerEnabled_ = false;
   // Set once the system file has been read: only then may the close write it

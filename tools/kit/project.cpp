@@ -347,34 +347,29 @@ void CheckFlow(const std::map<int, AssembledScript>& scripts,
   }
 }
 
-// Whatever the pictures may be made from: the manifest's text, and the name,
-// size and change time of every file of the project that is no script,
-// message, voice or sound source.
+// Whatever the pictures are made from: the manifest's text, and the size and
+// change time of every picture and mask it names.
 std::string GraphicsKey(const fs::path& projectDir) {
-  std::string key;
   std::string manifest;
-  if (fs::path p = FindChild(projectDir, "graphics.txt"); !p.empty() && ReadTextFile(p, manifest)) {
-    key = manifest;
-  }
-  key += '\0';
-  std::error_code ec;
-  std::vector<std::string> entries;
-  for (auto it = fs::recursive_directory_iterator(projectDir, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    std::string top = fs::relative(it->path(), projectDir, ec).begin()->string();
-    std::transform(top.begin(), top.end(), top.begin(), ::tolower);
-    if (it.depth() == 0 && (top == "scripts" || top == "sound" || top == "voice" ||
-                            top == "messages.txt" || top == "voices.txt")) {
-      if (it->is_directory(ec)) it.disable_recursion_pending();
-      continue;
+  const fs::path p = FindChild(projectDir, "graphics.txt");
+  if (p.empty() || !ReadTextFile(p, manifest)) return {};
+  std::string key = manifest;
+  ForEachLine(manifest, [&](int, std::string_view line) {
+    const auto words = Words(line);
+    for (size_t i = 1; i < words.size(); ++i) {
+      std::string name = words[i];
+      if (name.starts_with("mask=")) {
+        name = name.substr(5);
+      } else if (i != 1) {
+        continue;
+      }
+      if (name.starts_with("solid:")) continue;
+      struct stat st {};
+      ::stat((projectDir / name).c_str(), &st);
+      key += '\0' + name + '\0' + std::to_string(st.st_size) + '.' + std::to_string(st.st_ino) +
+             '.' + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
     }
-    struct stat st;
-    if (::stat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    entries.push_back(it->path().string() + '\0' + std::to_string(st.st_size) + '\0' +
-                      std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec));
-  }
-  std::sort(entries.begin(), entries.end());
-  for (const auto& e : entries) key += e + '\n';
+  });
   return key;
 }
 
