@@ -9,8 +9,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
+#include "form/form1.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/single_instance.h"
 #include "platform/qt/start_trace.h"
@@ -98,7 +100,10 @@ int main() {
 
   fontLookup.join();
   torvane::TraceMark("font lookup joined");
-  host.Start(programDir);
+  // The engine stands behind its one door; the host knows nothing else of it.
+  host.Start([&programDir](torvane::Host& h) -> std::unique_ptr<torvane::WindowEvents> {
+    return std::make_unique<torvane::TForm1>(h, programDir);
+  });
   // A signal during a start-up error box has closed the engine already; the
   // event loop it asked to end was the box's, so this one must not start.
   if (host.ClosingBySignal()) return 0;

@@ -1,7 +1,5 @@
 #include "core/comment_form.h"
 
-#include <cstring>
-
 namespace torvane {
 
 namespace {
@@ -17,15 +15,15 @@ bool IsLowSurrogate(char16_t u) {
 }  // namespace
 
 void TCommentForm::Open(const uint16_t (&comment)[kCommentUnits]) {
-  Edit1.clear();
+  Text.clear();
   for (uint16_t unit : comment) {
     if (unit == 0) break;
-    Edit1 += static_cast<char16_t>(unit);
+    Text += static_cast<char16_t>(unit);
   }
   QueryResult = 0;
 }
 
-void TCommentForm::SetEdit1(const std::u16string& text) {
+void TCommentForm::SetText(const std::u16string& text) {
   // Characters, not units: a pair of surrogates is one character.
   size_t end = 0;
   for (int chars = 0; end < text.size() && chars < kMaxLength; ++chars) {
@@ -33,18 +31,17 @@ void TCommentForm::SetEdit1(const std::u16string& text) {
         IsHighSurrogate(text[end]) && end + 1 < text.size() && IsLowSurrogate(text[end + 1]);
     end += pair ? 2 : 1;
   }
-  Edit1 = text.substr(0, end);
+  Text = text.substr(0, end);
 }
 
-void TCommentForm::Button1Click() {
-  uint16_t* comment = game_.SaveComment;
-  std::memset(comment, 0, sizeof game_.SaveComment);
+TCommentForm::Units TCommentForm::Comment() const {
+  Units comment{};
   size_t n = 0;
-  while (n < Edit1.size() && n < static_cast<size_t>(kCommentUnits) && Edit1[n] != 0) ++n;
+  while (n < Text.size() && n < comment.size() && Text[n] != 0) ++n;
   // Half a character would show as garbage in every list.
-  if (n > 0 && n < Edit1.size() && IsHighSurrogate(Edit1[n - 1])) --n;
-  for (size_t i = 0; i < n; ++i) comment[i] = Edit1[i];
-  QueryResult = 1;
+  if (n > 0 && n < Text.size() && IsHighSurrogate(Text[n - 1])) --n;
+  for (size_t i = 0; i < n; ++i) comment[i] = Text[i];
+  return comment;
 }
 
 }  // namespace torvane

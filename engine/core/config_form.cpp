@@ -98,7 +98,7 @@ void TConfigForm::SeVolChange() {
   settings_.SeVolume = static_cast<int16_t>(SeVol.Position);
 }
 
-void TConfigForm::Button1Click() {
+void TConfigForm::Back() {
   settings_.AutoWaitSec = static_cast<int16_t>(MsgTime.Position);
   Closed = true;
 }

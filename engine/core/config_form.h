@@ -79,8 +79,9 @@ class TConfigForm {
   void VoiceVolChange();
   void SeVolChange();
 
-  // "戻る": takes MsgTime as the wait and closes. The close box takes nothing.
-  void Button1Click();
+  // "戻る" (Button1Click): takes MsgTime as the wait and closes. The close
+  // box takes nothing.
+  void Back();
 
  private:
   void Changed(TrackBar& bar);

@@ -19,20 +19,21 @@ std::string VarLine(const int16_t (&vars)[kVarCount], int first, int last) {
 }  // namespace
 
 void TDebugWindow::SetDebugInfo(const InputState& input) {
-  Label1 = std::to_string(input.CursorMain.X) + "," + std::to_string(input.CursorMain.Y) + "," +
-           std::to_string(input.CursorFloat.X) + "," + std::to_string(input.CursorFloat.Y);
+  PointerText = std::to_string(input.CursorMain.X) + "," + std::to_string(input.CursorMain.Y) +
+                "," + std::to_string(input.CursorFloat.X) + "," +
+                std::to_string(input.CursorFloat.Y);
   std::string keys;
   if (input.ReturnKey) keys += "RTN ";
   if (input.CtrlKey) keys += "CRL ";
   if (input.SpaceKey) keys += "SPC ";
   if (input.UpKey) keys += "↑  ";
   if (input.DownKey) keys += "↓  ";
-  Label2 = keys;
+  KeysText = keys;
 }
 
-void TDebugWindow::Button1Click() {
+void TDebugWindow::Dump() {
   const GameStateRecord& game = records_.GameState;
-  std::vector<std::string>& lines = RichEdit1;
+  std::vector<std::string>& lines = DumpLines;
   lines.clear();
   lines.push_back("--FLG-----");
   for (int k = 1; k <= kVarCount / 8; ++k) lines.push_back(VarLine(game.GameVar, 8 * k - 7, 8 * k));
@@ -60,18 +61,18 @@ void TDebugWindow::Button1Click() {
   }
   lines.push_back("Pos:=" + std::to_string(game.CallDepth));
   lines.push_back("");
-  ++RichEdit1Revision;
+  ++DumpRevision;
 }
 
-void TDebugWindow::Button2Click() {
+void TDebugWindow::MarkOddGraphicsSeen() {
   for (int n = 1; n <= kGraphicSeenCount; n += 2) records_.SystemState.GraphicSeen[n - 1] = 1;
 }
 
-void TDebugWindow::Button3Click() {
+void TDebugWindow::MarkEvenGraphicsSeen() {
   for (int n = 2; n <= kGraphicSeenCount; n += 2) records_.SystemState.GraphicSeen[n - 1] = 1;
 }
 
-void TDebugWindow::Button4Click() {
+void TDebugWindow::ClearGraphicsSeen() {
   std::fill(std::begin(records_.SystemState.GraphicSeen),
             std::end(records_.SystemState.GraphicSeen), uint8_t{0});
 }
@@ -92,14 +93,14 @@ int64_t TDebugWindow::ReadNumber(const std::string& text) {
                              std::numeric_limits<int32_t>::max());
 }
 
-void TDebugWindow::Button5Click() {
-  const int64_t n = ReadNumber(Edit1);
-  const int64_t v = ReadNumber(Edit2);
+void TDebugWindow::SetVariable() {
+  const int64_t n = ReadNumber(VariableNumber);
+  const int64_t v = ReadNumber(VariableValue);
   if (n < 1 || n > kVarCount || v < std::numeric_limits<int16_t>::min() ||
       v > std::numeric_limits<int16_t>::max()) {
     return;
   }
-  if (RadioButton2) {
+  if (SysVarsChosen) {
     records_.SetSysVar(static_cast<int>(n), static_cast<int32_t>(v));
   } else {
     records_.SetGameVar(static_cast<int>(n), static_cast<int32_t>(v));

@@ -42,23 +42,25 @@ class TDebugWindow {
   // Every tick: the pointer over both windows, and the keys latched.
   void SetDebugInfo(const InputState& input);
   // Every 100 ms: the auto-advance time.
-  void SetLabel5(int32_t autoTimer) { Label5 = std::to_string(autoTimer); }
+  void SetAutoTimerLabel(int32_t autoTimer) { AutoTimerText = std::to_string(autoTimer); }
 
-  // "取得": the dump, line by line, into RichEdit1.
-  void Button1Click();
-  // "奇数セット", "偶数セット": every odd, or every even, graphic marked seen.
-  void Button2Click();
-  void Button3Click();
-  // "リセット": no graphic seen.
-  void Button4Click();
-  // "入力": Edit2's value into the variable Edit1 names, of the array the
-  // radio buttons choose; nothing happens unless the number is 1..512 and
-  // the value fits 16 bits.
-  void Button5Click();
-  // The radio buttons form one group: choosing one clears the other.
-  void SelectRadioButton2(bool sysVar) {
-    RadioButton1 = !sysVar;
-    RadioButton2 = sysVar;
+  // "取得" (Button1Click): the dump, line by line, into DumpLines.
+  void Dump();
+  // "奇数セット", "偶数セット" (Button2Click, Button3Click): every odd, or
+  // every even, graphic marked seen.
+  void MarkOddGraphicsSeen();
+  void MarkEvenGraphicsSeen();
+  // "リセット" (Button4Click): no graphic seen.
+  void ClearGraphicsSeen();
+  // "入力" (Button5Click): VariableValue into the variable VariableNumber
+  // names, of the array the radio buttons choose; nothing happens unless the
+  // number is 1..512 and the value fits 16 bits.
+  void SetVariable();
+  // The radio buttons "F" and "S" form one group: choosing one clears the
+  // other.
+  void ChooseSysVars(bool sysVars) {
+    GameVarsChosen = !sysVars;
+    SysVarsChosen = sysVars;
   }
 
   // A text field's number as "入力" reads it: a decimal integer, 0 for any
@@ -66,12 +68,18 @@ class TDebugWindow {
   // value, so it can only fail the range check.
   static int64_t ReadNumber(const std::string& text);
 
-  std::string Label1 = "Label1", Label2 = "Label2", Label5 = "Label5";
-  std::vector<std::string> RichEdit1;
-  // Counts the dumps, so a view redraws RichEdit1 only when it changed.
-  int RichEdit1Revision = 0;
-  bool RadioButton1 = true, RadioButton2 = false;
-  std::string Edit1, Edit2;
+  // The labels' texts: the pointer (Label1), the keys (Label2) and the
+  // auto-advance time (Label5).
+  std::string PointerText = "Label1", KeysText = "Label2", AutoTimerText = "Label5";
+  // The dump shown in the text box (RichEdit1).
+  std::vector<std::string> DumpLines;
+  // Counts the dumps, so a view redraws the text box only when it changed.
+  int DumpRevision = 0;
+  // The radio buttons (RadioButton1, RadioButton2): which variables
+  // SetVariable sets, the game's or the system's.
+  bool GameVarsChosen = true, SysVarsChosen = false;
+  // The two text fields (Edit1, Edit2): the variable's number and its value.
+  std::string VariableNumber, VariableValue;
 
  private:
   Records& records_;

@@ -19,7 +19,7 @@ void InputState::CheckKey() {
   if (run_.SkipActive) CtrlKey = 1;
   if (SpaceKey || ReturnKey || CtrlKey || UpKey || DownKey) {
     run_.AutoMode = 0;
-    menus_.SetMenuChecked(MenuItem::N4, false);
+    menus_.SetMenuChecked(MenuItem::AutoAdvance, false);
   }
   ClickPending = WheelUpPending = WheelDownPending = 0;
 }

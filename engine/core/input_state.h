@@ -31,7 +31,23 @@ class InputState {
   void Guard();
   void SampleCursors();
 
+  // ---- what the window events leave for the next handler
+  // A left click; a turn of the wheel away from the player, or towards.
+  void Click() { ClickPending = 1; }
+  void WheelUp() { WheelUpPending = 1; }
+  void WheelDown() { WheelDownPending = 1; }
+
+  // ---- what the handlers read and use up
+  // A click or Return: what picks a choice or an album item.
+  bool Confirmed() const { return ClickPending || ReturnKey; }
+  // A click, Return or Ctrl (skipping holds Ctrl): what leaves a page.
+  bool Advanced() const { return ClickPending || ReturnKey || CtrlKey; }
+  // The click has acted and must not act again in this tick. A click that
+  // arrives during a handler and is not taken counts as Return in the next.
+  void TakeClick() { ClickPending = 0; }
+
   uint8_t CtrlKey = 0, ReturnKey = 0, SpaceKey = 0, UpKey = 0, DownKey = 0;
+  // Set by Click, WheelUp and WheelDown; CheckKey turns them into keys.
   uint8_t ClickPending = 0, WheelUpPending = 0, WheelDownPending = 0;
   int32_t KeyGuard = 0;
   Point CursorMain, CursorFloat;

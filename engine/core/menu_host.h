@@ -12,12 +12,30 @@ namespace torvane {
 // The menu a right click on the main window opens.
 enum class PopupMenu { None, Game, TitleLoad };
 
-// The items of the game menu, in display order; N5, N8 and N10 are separators.
-enum class MenuItem { N2, N3, N4, N1, N14, N5, pm1Save, pm1Load, N8, N13, N9, N10, N11, N12 };
+// The items of the game menu, in display order. The comment after each gives
+// the item's name in the menu's original design, which its handler keeps
+// (N13Click and so on).
+enum class MenuItem {
+  Skip,                 // N2
+  ReadSkip,             // N3
+  AutoAdvance,          // N4
+  ToggleMessageWindow,  // N1
+  FloatWindow,          // N14
+  SeparatorModes,       // N5
+  Save,                 // pm1Save, the submenu of save slots
+  Load,                 // pm1Load, the submenu of load slots
+  SeparatorSlots,       // N8
+  FullScreen,           // N13
+  Options,              // N9
+  SeparatorOptions,     // N10
+  ReturnToTitle,        // N11
+  Quit,                 // N12
+};
 
-// The lists of the 30 slots: the game menu's two submenus and the title's load
-// menu. A slot item is named by its list and its slot number (its Tag), 1..30.
-enum class SlotList { None, pm1Save, pm1Load, pm2Load };
+// The lists of the 30 slots: the game menu's two submenus (pm1Save, pm1Load)
+// and the title's load menu (PopupMenu2). A slot item is named by its list and
+// its slot number (its Tag), 1..30.
+enum class SlotList { None, Save, Load, TitleLoad };
 constexpr int kSlotItemCount = 30;
 constexpr const char* kEmptySlotCaption = "- セーブされていません -";
 
@@ -53,8 +71,8 @@ class MenuHost {
 // offered during a scene replay.
 inline void AttachGameMenu(MenuHost& menus, bool sceneReplay) {
   menus.AttachMenu(PopupMenu::Game);
-  menus.SetMenuEnabled(MenuItem::pm1Save, !sceneReplay);
-  menus.SetMenuEnabled(MenuItem::pm1Load, !sceneReplay);
+  menus.SetMenuEnabled(MenuItem::Save, !sceneReplay);
+  menus.SetMenuEnabled(MenuItem::Load, !sceneReplay);
 }
 
 }  // namespace torvane

@@ -14,8 +14,8 @@ class TQueryForm {
   static constexpr const char* kButton2Caption = "キャンセル";
   static constexpr int kWidth = 273, kHeight = 82;
 
-  // The question shown in Label1.
-  std::string Label1;
+  // The question its label (Label1) shows.
+  std::string Question;
   // Where the dialog appears: centred on the screen, or on the main window.
   bool CentreOnMainWindow = false;
   // 1 after "ＯＫ"; 0 after "キャンセル" or when the dialog closed any other way.
@@ -23,12 +23,13 @@ class TQueryForm {
 
   // Prepares the dialog for a question; the host then runs it.
   void Open(const std::string& question, bool centreOnMainWindow = false) {
-    Label1 = question;
+    Question = question;
     CentreOnMainWindow = centreOnMainWindow;
     QueryResult = 0;
   }
-  void Button1Click() { QueryResult = 1; }
-  void Button2Click() { QueryResult = 0; }
+  // "ＯＫ" (Button1Click) and "キャンセル" (Button2Click).
+  void Ok() { QueryResult = 1; }
+  void Cancel() { QueryResult = 0; }
 };
 
 }  // namespace torvane

@@ -9,7 +9,9 @@
 namespace torvane {
 
 struct RunState {
+  // The handler the next tick runs. Handlers change it only through Enter.
   int32_t EngineState = state::kInitGame;
+  void Enter(int32_t next) { EngineState = next; }
   // Where a transition hands over when it ends.
   int32_t NextState = 0;
   uint8_t SkipActive = 0, ReadSkipMode = 0, AutoMode = 0;

@@ -10,6 +10,8 @@
 
 namespace torvane {
 
+class TDebugWindow;
+
 // A top-level window as the window system names it; the host decides what
 // the number means.
 using WindowHandle = uintptr_t;
@@ -35,7 +37,8 @@ class WindowSystem {
   virtual void SetClientSize(int width, int height) = 0;
   virtual void ShowWindow(HostWindow window, bool visible) = 0;
   virtual bool WindowVisible(HostWindow window) = 0;
-  virtual void ShowDebugWindow(bool visible) = 0;
+  // Shows or hides the developer's window, which mirrors `form`.
+  virtual void ShowDebugWindow(TDebugWindow& form, bool visible) = 0;
   // Asks the main window to close; the close query runs as for the close box.
   virtual void CloseMainWindow() = 0;
 

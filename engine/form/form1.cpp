@@ -27,10 +27,10 @@ TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits
                             window_, log_, sound_, host, host, host, host},
               limits.MaxInstrPerTick, limits.TickBudgetMs),
       slots_(records_, files_, writes),
-      commentForm_(records_.GameState),
       configForm_(records_.SystemState, sound_),
       debugWindow_(records_, log_.MsgLog, log_.LogCursor),
-      contextMenu_(records_, run_, window_, host),
+      contextMenu_(GameMenuTargets{records_, run_, window_, floatWindow_, fullScreen_, titleMenu_,
+                                   configForm_, host, host, host}),
       titleMenu_(TitleMenuTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
                                   log_, script_, queryForm_, host, host, host, floatWindow_}),
       saveLoad_(SaveLoadTargets{records_, run_, slots_, layers_, transition_, sound_, log_, script_,
@@ -83,7 +83,7 @@ void TForm1::FormCreate() {
   if (records_.SystemState.FullScreen != 0) fullScreen_.FullModeWin();
 
   for (int slot = 1; slot <= kSlotCount; ++slot) {
-    if (!slots_.CheckSaveFile(slot) && !ReportIo(slots_.CreateSaveFile(slot))) return;
+    if (!slots_.CheckSaveFile(slot) && !ReportIo(slots_.Save(slot, records_.GameState))) return;
   }
 
   host_.Mark("save files ready");
@@ -109,7 +109,7 @@ void TForm1::FormCreate() {
   }
 
   host_.Mark("frame and parts sheet read");
-  run_.EngineState = state::kInitGame;
+  run_.Enter(state::kInitGame);
   sound_.PlayBGM(0, 0, 0);
   contextMenu_.CreatePopupMenu1();
   host_.SetSoundTimer(true);
@@ -126,7 +126,7 @@ void TForm1::CreateForm2() {
 
 void TForm1::InitGame() {
   const bool author = FileExists(files_.Path(kDebugMarkerName));
-  host_.ShowDebugWindow(author);
+  host_.ShowDebugWindow(debugWindow_, author);
   if (author) reload_.Start();
 
   layers_.ClearBitmap(kBackgroundLayer);
@@ -137,8 +137,18 @@ void TForm1::InitGame() {
   CopyRect(surfaces_.ScreenBmp, 0, 0, surfaces_.CompBmp, layout::kScreen);
   host_.Draw(HostWindow::Main, 0, 0, surfaces_.CompBmp.View(), layout::kScreen);
 
-  run_.EngineState = state::kTaskScript;
+  run_.Enter(state::kTaskScript);
   records_.ScriptPos() = -1;
+}
+
+std::vector<std::filesystem::path> TForm1::DataFilesToWatch() const {
+  if (!reload_.Active) return {};
+  std::vector<std::filesystem::path> paths{files_.ProgramDir};
+  for (const char* name :
+       {kScriptArchiveName, kGraphicsArchiveName, kMessageFileName, kVoiceTableName}) {
+    paths.push_back(ResolveGamePath(files_.ProgramDir, name));
+  }
+  return paths;
 }
 
 std::string TForm1::DataFilesChanged() {
@@ -150,50 +160,32 @@ std::string TForm1::DataFilesChanged() {
   }
   if (result.What != LiveReload::Outcome::Refused) return {};
   const std::string line = "reload: " + result.Reason + "; the old data stays in use";
-  debugWindow_.RichEdit1.push_back(line);
-  ++debugWindow_.RichEdit1Revision;
+  debugWindow_.DumpLines.push_back(line);
+  ++debugWindow_.DumpRevision;
   return line;
 }
 
-void TForm1::MenuClick(MenuItem item) {
-  switch (item) {
-    case MenuItem::N1:
-      N1Click();
-      break;
-    case MenuItem::N2:
-      N2Click();
-      break;
-    case MenuItem::N3:
-      N3Click();
-      break;
-    case MenuItem::N4:
-      N4Click();
-      break;
-    case MenuItem::N9:
-      N9Click();
-      break;
-    case MenuItem::N11:
-      N11Click();
-      break;
-    case MenuItem::N12:
-      N12Click();
-      break;
-    case MenuItem::N13:
-      N13Click();
-      break;
-    case MenuItem::N14:
-      N14Click();
-      break;
-    default:
-      break;  // separators and submenus are not chosen themselves
+void TForm1::Created(HostWindow window) {
+  if (window == HostWindow::Main) {
+    FormCreate();
+  } else {
+    CreateForm2();
   }
 }
 
-void TForm1::SlotClick(SlotList list, int tag) {
-  if (list == SlotList::pm1Save) {
-    pm1Save1Click(tag);
-  } else if (list != SlotList::None) {
-    pm1Load1Click(tag);
+void TForm1::Paint(HostWindow window) {
+  if (window == HostWindow::Main) {
+    FormPaint();
+  } else {
+    floatWindow_.Form2.FormPaint();
+  }
+}
+
+void TForm1::MenuOpening(PopupMenu menu) {
+  if (menu == PopupMenu::Game) {
+    contextMenu_.PopupMenu1Popup();
+  } else if (menu == PopupMenu::TitleLoad) {
+    saveLoad_.FillSlotList(SlotList::TitleLoad);
   }
 }
 

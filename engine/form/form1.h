@@ -1,6 +1,7 @@
 // TForm1, the main form and the composition root: it owns the records, the
 // surfaces and one object per subsystem, wires them together, and keeps the
 // main form's own event handlers. The game's logic lives in the subsystems.
+// It is the engine's one door: the platform calls it only as WindowEvents.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "core/query_form.h"
 #include "core/records.h"
 #include "core/run_state.h"
+#include "core/window_events.h"
 #include "form/live_reload.h"
 #include "graphics/full_screen.h"
 #include "graphics/layers.h"
@@ -42,7 +44,7 @@ struct EngineLimits {
   uint32_t TickBudgetMs = ScriptRunner::kTickBudgetMs;
 };
 
-class TForm1 {
+class TForm1 : public WindowEvents {
  public:
   // `programDir` is the directory of the engine executable; every data and
   // save file is opened there. Save files are written through `writes`,
@@ -66,13 +68,13 @@ class TForm1 {
   // time it counted.
   void SoundTimerTimer() {
     sound_.SoundTimerTimer();
-    debugWindow_.SetLabel5(run_.AutoTimer);
+    debugWindow_.SetAutoTimerLabel(run_.AutoTimer);
   }
 
   // ---- window events
   void FormMouseDown(bool leftButton);
-  void FormMouseWheelUp() { input_.WheelUpPending = 1; }
-  void FormMouseWheelDown() { input_.WheelDownPending = 1; }
+  void FormMouseWheelUp() { input_.WheelUp(); }
+  void FormMouseWheelDown() { input_.WheelDown(); }
   // Repaints the scene after the window system lost the window's picture.
   void FormPaint();
   // Returns whether the close may go ahead.
@@ -80,42 +82,34 @@ class TForm1 {
   // The orderly end: also what a termination signal runs, without the question.
   void FormClose();
 
-  // ---- the game menu PopupMenu1
-  void PopupMenu1Popup() { contextMenu_.PopupMenu1Popup(); }
-  void N1Click() { contextMenu_.N1Click(); }
-  void N2Click() { window_.StartSkip(false); }
-  void N3Click() { window_.StartSkip(true); }
-  void N4Click() { window_.ToggleAutoMode(); }
-  // The settings dialog, modal; the frame loop goes on meanwhile.
-  void N9Click() { host_.ShowModal(configForm_); }
-  void N13Click() { fullScreen_.N13Click(); }
-  void N14Click() { floatWindow_.N14Click(); }
-  void N11Click() { titleMenu_.N11Click(); }
-  // "終了" asks the main window to close, which asks its question.
-  void N12Click() { host_.CloseMainWindow(); }
+  // ---- WindowEvents: each event goes to the handler of the window or the
+  // subsystem it concerns.
+  void Created(HostWindow window) override;
+  void Paint(HostWindow window) override;
+  bool CloseRequested() override { return run_.Closed || FormCloseQuery(); }
+  void Close() override { FormClose(); }
+  bool Closed() const override { return run_.Closed; }
+  void MouseDown(HostWindow window, MouseButton button, Point at) override;
+  void Wheel(HostWindow window, int delta) override;
+  // A menu is about to show: the game menu (PopupMenu1Popup) or the title's
+  // load menu (PopupMenu2Popup).
+  void MenuOpening(PopupMenu menu) override;
+  // One of the game menu's slot submenus is about to show.
+  void SlotListOpening(SlotList list) override { saveLoad_.FillSlotList(list); }
   // The item the player chose, by id.
-  void MenuClick(MenuItem item);
-
-  // ---- the slot lists: the game menu's submenus and the title's PopupMenu2
-  void pm1SaveClick() { saveLoad_.pm1SaveClick(); }
-  void pm1LoadClick() { saveLoad_.pm1LoadClick(); }
-  void PopupMenu2Popup() { saveLoad_.PopupMenu2Popup(); }
-  void pm1Save1Click(int tag) { saveLoad_.pm1Save1Click(tag); }
-  void pm1Load1Click(int tag) { saveLoad_.pm1Load1Click(tag); }
+  void MenuPicked(MenuItem item) override { contextMenu_.Pick(item); }
   // The slot item the player chose: saves into it or loads it.
-  void SlotClick(SlotList list, int tag);
+  void SlotPicked(SlotList list, int slot) override { saveLoad_.Pick(list, slot); }
+  void TimerFired(EngineTimer timer) override;
 
-  // ---- author mode (the debug window's marker file beside the game): the
-  // host watches the data files and calls this between two ticks when they
-  // change. The rebuilt game is read in place; returns why new files were
-  // refused (the old data stays in use), empty otherwise. Said once per
-  // refusal in the debug window too.
-  std::string DataFilesChanged();
+  // An author's rebuilt game is read in place (LiveReload); a refusal is
+  // said once in the debug window too.
+  std::vector<std::filesystem::path> DataFilesToWatch() const override;
+  std::string DataFilesChanged() override;
   bool AuthorMode() const { return reload_.Active; }
 
   // True between FormCreate's last step and the close: the tick may run.
   bool DXTimer1Enabled() const { return timerEnabled_; }
-  bool Closed() const { return run_.Closed; }
 
   // ---- the owned objects
   torvane::GameFiles& GameFiles() { return files_; }

@@ -1,4 +1,5 @@
-// The frame loop and the main window's input and close handlers.
+// The frame loop, the window events and the main window's input and close
+// handlers.
 #include "core/errors.h"
 #include "core/layout.h"
 #include "form/form1.h"
@@ -95,9 +96,39 @@ void TForm1::SetDebugInfo() {
 
 void TForm1::FormMouseDown(bool leftButton) {
   if (!leftButton) return;
-  input_.ClickPending = 1;
+  input_.Click();
   run_.SkipActive = 0;
   run_.ReadSkipMode = 0;
+}
+
+void TForm1::MouseDown(HostWindow window, MouseButton button, Point at) {
+  const bool left = button == MouseButton::Left;
+  if (window == HostWindow::Main) {
+    FormMouseDown(left);
+  } else {
+    floatWindow_.Form2.FormMouseDown(left, at.X, at.Y);
+  }
+}
+
+void TForm1::Wheel(HostWindow window, int delta) {
+  TForm2& form2 = floatWindow_.Form2;
+  const bool main = window == HostWindow::Main;
+  if (delta > 0) main ? FormMouseWheelUp() : form2.FormMouseWheelUp();
+  if (delta < 0) main ? FormMouseWheelDown() : form2.FormMouseWheelDown();
+}
+
+void TForm1::TimerFired(EngineTimer timer) {
+  switch (timer) {
+    case EngineTimer::Frame:
+      DXTimer1Timer();
+      break;
+    case EngineTimer::Sound:
+      SoundTimerTimer();
+      break;
+    case EngineTimer::FloatKeys:
+      if (!run_.Closed) floatWindow_.Form2.Timer1Timer();
+      break;
+  }
 }
 
 bool TForm1::FormCloseQuery() {

@@ -35,7 +35,7 @@ void FullScreen::N13Click() {
   } else {
     ReturnFullModeWin();
   }
-  menus_.SetMenuChecked(MenuItem::N13, checked);
+  menus_.SetMenuChecked(MenuItem::FullScreen, checked);
   records_.SystemState.FullScreen = checked ? 1 : 0;
 }
 

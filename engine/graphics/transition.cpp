@@ -19,7 +19,7 @@ void Transition::StartTransition(int32_t durationMs, int32_t nextState) {
   run_.NextState = nextState;
   FxFrame = 0;
   FxStartTick = clock_.TickCount();
-  run_.EngineState = state::kDispEffect;
+  run_.Enter(state::kDispEffect);
 }
 
 void Transition::DispEffect_01() {
@@ -27,7 +27,7 @@ void Transition::DispEffect_01() {
   const auto finish = [&] {
     CopyRect(s_.ScreenBmp, 0, 0, s_.CompBmp, kScreen);
     windows_.Draw(HostWindow::Main, 0, 0, s_.ScreenBmp.View(), kScreen);
-    run_.EngineState = run_.NextState;
+    run_.Enter(run_.NextState);
   };
 
   if (records_.GameState.FxSkippable == 1 &&

@@ -148,13 +148,13 @@ int Albums::WaitPage(bool scene) {
 void Albums::TurnPage(int hit, int32_t dispState) {
   RunState& run = t_.run;
   if (hit == kAlbumBackHit) {
-    run.EngineState = state::kDispTitleMenu;
+    run.Enter(state::kDispTitleMenu);
   } else if (hit == kAlbumPreviousHit) {
     run.AlbumPage = Page() - 1 <= 0 ? kAlbumPages : Page() - 1;
-    run.EngineState = dispState;
+    run.Enter(dispState);
   } else if (hit == kAlbumNextHit) {
     run.AlbumPage = Page() + 1 > kAlbumPages ? 1 : Page() + 1;
-    run.EngineState = dispState;
+    run.Enter(dispState);
   }
 }
 
@@ -163,13 +163,13 @@ void Albums::WaitCgAlbum() {
   if (hit >= 1 && hit <= kAlbumEntries) {
     CgEntry = hit;
     CgSlot = 1;
-    t_.run.EngineState = state::kDispCg;
+    t_.run.Enter(state::kDispCg);
   } else {
     TurnPage(hit, state::kDispCgAlbum);
   }
   t_.windows.Draw(HostWindow::Main, 0, 0, t_.surfaces.ScreenBmp.View(), layout::kScreen);
   t_.input.ReturnKey = 0;
-  t_.input.ClickPending = 0;
+  t_.input.TakeClick();
 }
 
 void Albums::WaitSceneAlbum() {
@@ -182,7 +182,7 @@ void Albums::WaitSceneAlbum() {
   if (t_.run.Closed) return;  // closed while a script's error box was open
   t_.windows.Draw(HostWindow::Main, 0, 0, t_.surfaces.ScreenBmp.View(), layout::kScreen);
   t_.input.ReturnKey = 0;
-  t_.input.ClickPending = 0;
+  t_.input.TakeClick();
 }
 
 void Albums::StartReplay(int script) {
@@ -198,7 +198,7 @@ void Albums::StartReplay(int script) {
   run.SceneReplay = 1;
   run.ReplayReturnPos = returnPos;
   rec.ScriptPos() = -1;
-  run.EngineState = state::kTaskScript;
+  run.Enter(state::kTaskScript);
   t_.floatWindow.ResetFloatWindow();
   t_.menus.AttachMenu(PopupMenu::None);
 }
@@ -218,7 +218,7 @@ void Albums::DispCg() {
 
 void Albums::WaitCg() {
   InputState& input = t_.input;
-  if (input.ReturnKey || input.ClickPending) {
+  if (input.Confirmed()) {
     const int page = Page();
     const int entry = CgEntry >= 1 && CgEntry <= kAlbumEntries ? CgEntry : 1;
     // The next variant the player has seen, skipping those not yet seen;
@@ -226,17 +226,17 @@ void Albums::WaitCg() {
     for (;;) {
       ++CgSlot;
       if (CgSlot > kCgSlots || CgAlbumTable[page - 1][entry - 1][CgSlot - 1] == -1) {
-        t_.run.EngineState = state::kDispCgAlbum;
+        t_.run.Enter(state::kDispCgAlbum);
         break;
       }
       if (Seen(CgAlbumTable[page - 1][entry - 1][CgSlot - 1])) {
-        t_.run.EngineState = state::kDispCg;
+        t_.run.Enter(state::kDispCg);
         break;
       }
     }
   }
   input.ReturnKey = 0;
-  input.ClickPending = 0;
+  input.TakeClick();
 }
 
 void Albums::DispMusicAlbum() {
@@ -265,14 +265,14 @@ void Albums::WaitMusicAlbum() {
   }
   if (input.ReturnKey) {
     if (hit == kMusicBackHit) {
-      t_.run.EngineState = state::kDispTitleMenu;
+      t_.run.Enter(state::kDispTitleMenu);
     } else if (hit != kNoAlbumHit) {
       t_.sound.PlayBGM(hit, 1, 0);
     }
   }
   t_.windows.Draw(HostWindow::Main, 0, 0, s.ScreenBmp.View(), layout::kScreen);
   input.ReturnKey = 0;
-  input.ClickPending = 0;
+  input.TakeClick();
 }
 
 }  // namespace torvane

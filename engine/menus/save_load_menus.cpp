@@ -1,5 +1,7 @@
 #include "menus/save_load_menus.h"
 
+#include <algorithm>
+
 #include "core/engine_graphics.h"
 #include "core/formats/archive_format.h"
 #include "core/utf16.h"
@@ -30,17 +32,17 @@ bool SaveLoadMenus::Report(const IoStatus& status) {
   return false;
 }
 
-void SaveLoadMenus::BuildSlotList(SlotList list) {
+void SaveLoadMenus::FillSlotList(SlotList list) {
   SlotFiles& files = t_.slotFiles;
   const GameStateRecord& preview = t_.records.PreviewState;
-  const bool loadList = list != SlotList::pm1Save;
+  const bool loadList = list != SlotList::Save;
   int32_t best = 0;
   int bestSlot = 0;
   for (int n = 1; n <= kSlotItemCount; ++n) {
     // A missing file is made again from the game as it is now.
-    if (!files.CheckSaveFile(n) && !Report(files.CreateSaveFile(n))) return;
+    if (!files.CheckSaveFile(n) && !Report(files.Save(n, t_.records.GameState))) return;
     // A failed read leaves this item and the later ones as they were.
-    if (!Report(files.ReadSaveFileW(n))) return;
+    if (!Report(files.Load(n, t_.records.PreviewState))) return;
     const std::string caption = SlotCaption(files.GetSaveFileTime(n), preview);
     const bool enabled = !loadList || preview.SlotUsed != 0;
     t_.menus.SetSlotItem(list, n, caption, enabled);
@@ -55,30 +57,44 @@ void SaveLoadMenus::BuildSlotList(SlotList list) {
   if (bestSlot > 0 && best > 0) t_.menus.SetSlotChecked(list, bestSlot, true);
 }
 
-void SaveLoadMenus::pm1Save1Click(int tag) {
+void SaveLoadMenus::Pick(SlotList list, int slot) {
+  if (list == SlotList::Save) {
+    Save(slot);
+  } else if (list != SlotList::None) {
+    Load(slot);
+  }
+}
+
+void SaveLoadMenus::Save(int slot) {
   SlotFiles& files = t_.slotFiles;
-  if (!files.CheckSaveFile(tag) && !Report(files.CreateSaveFile(tag))) return;
-  if (!Report(files.ReadSaveFileW(tag))) return;
-  InputComment();
-  if (t_.commentForm.QueryResult == 0 || t_.run.Closed) return;
-
   GameStateRecord& game = t_.records.GameState;
-  // PlaySE keeps Se1No/Se1Loop and Se2No/Se2Loop on the effect that loops
-  // now: the one a load starts again.
+  // A missing file is made from the game as it is now, and the slot's
+  // comment offered as the one to keep.
+  if (!files.CheckSaveFile(slot) && !Report(files.Save(slot, game))) return;
+  if (!Report(files.Load(slot, t_.records.PreviewState))) return;
+  const std::optional<TCommentForm::Units> comment = InputComment(t_.records.PreviewState);
+  if (!comment || t_.run.Closed) return;
+
+  // The live game carries the comment and the used mark from now on, as its
+  // file does. PlaySE keeps Se1No/Se1Loop and Se2No/Se2Loop on the effect
+  // that loops now: the one a load starts again.
+  std::copy(comment->begin(), comment->end(), game.SaveComment);
   game.SlotUsed = 1;
-  Report(files.CreateSaveFile(tag));
+  Report(files.Save(slot, game));
 }
 
-void SaveLoadMenus::InputComment() {
-  t_.commentForm.Open(t_.records.PreviewState.SaveComment);
+std::optional<TCommentForm::Units> SaveLoadMenus::InputComment(const GameStateRecord& slot) {
+  t_.commentForm.Open(slot.SaveComment);
   t_.dialogs.ShowModal(t_.commentForm);
+  if (t_.commentForm.QueryResult == 0) return std::nullopt;
+  return t_.commentForm.Comment();
 }
 
-void SaveLoadMenus::pm1Load1Click(int tag) {
+void SaveLoadMenus::Load(int tag) {
   t_.log.ClearMsgLog();
   GameStateRecord& game = t_.records.GameState;
   const GameStateRecord before = game;
-  if (!Report(t_.slotFiles.ReadSaveFile(tag))) return;
+  if (!Report(t_.slotFiles.Load(tag, game))) return;
 
   // A position the interpreter could not step back from, or a script the
   // archive cannot hold, would run the engine off its buffers: such a slot
@@ -103,7 +119,7 @@ void SaveLoadMenus::pm1Load1Click(int tag) {
   t_.records.ScriptPos() = pos - 1;
   // No menu during the fade that follows.
   t_.menus.AttachMenu(PopupMenu::None);
-  t_.run.EngineState = state::kRestoreGame;
+  t_.run.Enter(state::kRestoreGame);
 }
 
 void SaveLoadMenus::RestoreGame() {

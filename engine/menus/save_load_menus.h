@@ -2,6 +2,7 @@
 // comment, loading, and RestoreGame, which rebuilds the game a load read.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/comment_form.h"
@@ -45,23 +46,25 @@ class SaveLoadMenus {
   // and the comment of PreviewState; or kEmptySlotCaption for an empty slot.
   static std::string SlotCaption(const std::string& timeText, const GameStateRecord& preview);
 
-  // Fill a slot list from the files as the menu opens.
-  void pm1SaveClick() { BuildSlotList(SlotList::pm1Save); }
-  void pm1LoadClick() { BuildSlotList(SlotList::pm1Load); }
-  void PopupMenu2Popup() { BuildSlotList(SlotList::pm2Load); }
+  // Fills a slot list from the files as it opens (pm1SaveClick, pm1LoadClick
+  // and PopupMenu2Popup).
+  void FillSlotList(SlotList list);
+  // The slot item the player chose: saves into it or loads it.
+  void Pick(SlotList list, int slot);
 
-  // Saves the game into slot `tag` once the comment dialog says "セーブ".
-  void pm1Save1Click(int tag);
-  // Fills and shows the comment dialog; its answer is in QueryResult.
-  void InputComment();
-  // Reads slot `tag` into the game; RestoreGame rebuilds it next.
-  void pm1Load1Click(int tag);
+  // Saves the game into `slot` once the comment dialog says "セーブ"
+  // (pm1Save1Click).
+  void Save(int slot);
+  // Shows the comment dialog filled with `slot`'s comment; the comment the
+  // player typed, or none for "中止".
+  std::optional<TCommentForm::Units> InputComment(const GameStateRecord& slot);
+  // Reads `slot` into the game; RestoreGame rebuilds it next (pm1Load1Click).
+  void Load(int slot);
   // State 999: layers, music, script and effects of the game just read, and
   // the fade into it.
   void RestoreGame();
 
  private:
-  void BuildSlotList(SlotList list);
   // Shows the error box and returns false when `status` is not Ok.
   bool Report(const IoStatus& status);
 

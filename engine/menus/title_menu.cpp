@@ -75,14 +75,14 @@ void TitleMenu::WaitTitleMenu() {
         break;
       case kCgAlbumButton:
         run.AlbumPage = 1;
-        run.EngineState = state::kDispCgAlbum;
+        run.Enter(state::kDispCgAlbum);
         break;
       case kSceneAlbumButton:
         run.AlbumPage = 1;
-        run.EngineState = state::kDispSceneAlbum;
+        run.Enter(state::kDispSceneAlbum);
         break;
       case kMusicAlbumButton:
-        run.EngineState = state::kDispMusicAlbum;
+        run.Enter(state::kDispMusicAlbum);
         break;
       case kQuitButton:
         // The close asks "ゲームを終了しますか？" first.
@@ -95,7 +95,7 @@ void TitleMenu::WaitTitleMenu() {
 
   if (run.Closed) return;
   input.ReturnKey = 0;
-  input.ClickPending = 0;
+  input.TakeClick();
 }
 
 void TitleMenu::NewGame() {
@@ -104,11 +104,11 @@ void TitleMenu::NewGame() {
   t_.run.SceneReplay = 0;
   t_.layers.ReadGraphic(kPartsSheet, kPartsSheetGraphic);
   // The interpreter goes on after the title-menu instruction.
-  t_.run.EngineState = state::kTaskScript;
+  t_.run.Enter(state::kTaskScript);
   t_.sound.PlayBGM(0, 0, 0);
   t_.floatWindow.ResetFloatWindow();
-  t_.menus.SetMenuEnabled(MenuItem::pm1Save, true);
-  t_.menus.SetMenuEnabled(MenuItem::pm1Load, true);
+  t_.menus.SetMenuEnabled(MenuItem::Save, true);
+  t_.menus.SetMenuEnabled(MenuItem::Load, true);
 }
 
 void TitleMenu::N11Click() {
@@ -124,12 +124,12 @@ void TitleMenu::N11Click() {
   // script happens to be loaded.
   if (t_.script.ReadScript(1) != ScriptRunner::ScriptLoad::Loaded) {
     t_.sound.StopAll();
-    t_.run.EngineState = state::kHalt;
+    t_.run.Enter(state::kHalt);
     return;
   }
   const LabelName title = EncodeLabel("TITLE");
   t_.records.ScriptPos() = static_cast<int16_t>(t_.script.GetLabelAddr(title.C, title.D));
-  t_.run.EngineState = state::kTaskScript;
+  t_.run.Enter(state::kTaskScript);
   // A replay left this way is over: its end must not take the next game
   // back to the album, nor keep that game from being saved.
   t_.run.SceneReplay = 0;

@@ -27,9 +27,9 @@ void Choices::DispSelect() {
     CopyRect(s_.ScreenBmp, 0, kMsgTop, s_.MsgBmp, kMsgStrip);
     windows_.Draw(HostWindow::Main, 0, 0, s_.ScreenBmp.View(), kScreen);
   }
-  input_.ClickPending = 0;
+  input_.TakeClick();
   input_.Guard();
-  run_.EngineState = state::kWaitSelect;
+  run_.Enter(state::kWaitSelect);
 }
 
 void Choices::WaitSelect() {
@@ -57,8 +57,8 @@ void Choices::WaitSelect() {
       windows_.Draw(HostWindow::Float, 0, 0, s_.FloatScreenBmp.View(), kMsgStrip);
     }
     windows_.Draw(HostWindow::Main, 0, 0, s_.ScreenBmp.View(), kScreen);
-    if ((input_.ReturnKey || input_.ClickPending) && choice >= 1) {
-      run_.EngineState = state::kTaskScript;
+    if (input_.Confirmed() && choice >= 1) {
+      run_.Enter(state::kTaskScript);
       records_.SetGameVar(1, choice);
       menus_.AttachMenu(PopupMenu::None);
     }
@@ -67,7 +67,7 @@ void Choices::WaitSelect() {
     window_.ShowMsgWindow();
   }
   input_.ReturnKey = 0;
-  input_.ClickPending = 0;
+  input_.TakeClick();
 }
 
 }  // namespace torvane

@@ -31,7 +31,7 @@ void TForm2::FormMouseDown(bool leftButton, int x, int y) {
     windows_.StartSystemMove(HostWindow::Float);
   } else if (leftButton) {
     // Unlike a click on the main window, this one leaves skipping on.
-    input_.ClickPending = 1;
+    input_.Click();
   }
 }
 
@@ -55,7 +55,7 @@ Point FloatWindow::FloatAnchor() {
 void FloatWindow::N14Click() {
   // The menu set N14's mark from FloatMode as it opened: the click turns it.
   const bool checked = records_.SystemState.FloatMode == 0;
-  menus_.SetMenuChecked(MenuItem::N14, checked);
+  menus_.SetMenuChecked(MenuItem::FloatWindow, checked);
   if (records_.SystemState.FloatMode) {
     records_.SystemState.FloatMode = 0;
     windows_.ShowWindow(HostWindow::Float, false);

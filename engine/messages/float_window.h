@@ -9,6 +9,7 @@
 #include "core/input_state.h"
 #include "core/menu_host.h"
 #include "core/records.h"
+#include "core/window_events.h"
 #include "core/window_system.h"
 #include "graphics/surfaces.h"
 
@@ -23,15 +24,15 @@ class TForm2 {
   // The drag margins: a press left of kDragLeft or right of kDragRight moves
   // the window.
   static constexpr int kDragLeft = 32, kDragRight = 608;
-  static constexpr int kTimer1Ms = 10;
+  static constexpr int kTimer1Ms = kFloatKeysTimerMs;
 
   // Shapes the window after the frame picture of this moment; an error
   // (EngineFault) leaves the window rectangular and the rest undone.
   void FormCreate();
   void FormPaint();
   void FormMouseDown(bool leftButton, int x, int y);
-  void FormMouseWheelUp() { input_.WheelUpPending = 1; }
-  void FormMouseWheelDown() { input_.WheelDownPending = 1; }
+  void FormMouseWheelUp() { input_.WheelUp(); }
+  void FormMouseWheelDown() { input_.WheelDown(); }
   // Every 10 ms: the keys, while the frame loop may be busy elsewhere. The
   // frame loop's own poll overwrites what it sets.
   void Timer1Timer();

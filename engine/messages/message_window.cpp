@@ -80,7 +80,7 @@ void MessageWindow::DispMessage() {
     RevealLine += 1;
     if (RevealLine > MsgLineCount) {
       run_.AutoTimer = 0;
-      run_.EngineState = state::kWaitMessage;
+      run_.Enter(state::kWaitMessage);
     }
   }
 
@@ -90,9 +90,9 @@ void MessageWindow::DispMessage() {
     windows_.Draw(HostWindow::Float, 0, 0, s_.FloatScreenBmp.View(), kMsgStrip);
     if (!floating) windows_.Draw(HostWindow::Main, 0, 0, s_.ScreenBmp.View(), kScreen);
     run_.AutoTimer = 0;
-    run_.EngineState = state::kWaitMessage;
+    run_.Enter(state::kWaitMessage);
   }
-  input_.ClickPending = 0;
+  input_.TakeClick();
 }
 
 void MessageWindow::DrawWaitCursor() {
@@ -125,7 +125,7 @@ void MessageWindow::DrawWaitCursor() {
 void MessageWindow::LeaveLogView() {
   log_.LogView = 0;
   CreateMessage(log_.LogEntry(1));
-  input_.ClickPending = 0;
+  input_.TakeClick();
   input_.Guard();
   log_.LogCursor = 1;
 }
@@ -144,7 +144,7 @@ void MessageWindow::WaitMessage() {
   const bool floating = records_.SystemState.FloatMode != 0;
   const bool leaving =
       MsgWinVisible &&
-      (input_.ClickPending || input_.ReturnKey || input_.CtrlKey ||
+      (input_.Advanced() ||
        (run_.AutoMode && run_.AutoTimer >= records_.SystemState.AutoWaitSec * 1000));
   const bool quiet = !leaving && !input_.SpaceKey && !input_.UpKey && !input_.DownKey;
   if (quiet && shown_.Valid && shown_.Floating == floating &&
@@ -159,7 +159,7 @@ void MessageWindow::WaitMessage() {
                     (floating ? s_.FloatScreenBmp : s_.ScreenBmp).View(), square);
       shown_.Frame = frame;
     }
-    input_.ClickPending = 0;
+    input_.TakeClick();
     return;
   }
   shown_.Valid = false;
@@ -170,18 +170,18 @@ void MessageWindow::WaitMessage() {
     } else {
       CopyRect(s_.ScreenBmp, 0, kMsgTop, s_.MsgBmp, kMsgStrip);
     }
-    if (input_.ClickPending || input_.ReturnKey || input_.CtrlKey) {
+    if (input_.Advanced()) {
       if (log_.LogView) {
         LeaveLogView();
       } else {
-        run_.EngineState = state::kTaskScript;
+        run_.Enter(state::kTaskScript);
         input_.Guard();
       }
       menus_.AttachMenu(PopupMenu::None);
       return;
     }
     if (run_.AutoMode && run_.AutoTimer >= records_.SystemState.AutoWaitSec * 1000) {
-      run_.EngineState = state::kTaskScript;
+      run_.Enter(state::kTaskScript);
       input_.Guard();
       menus_.AttachMenu(PopupMenu::None);
       return;
@@ -204,13 +204,13 @@ void MessageWindow::WaitMessage() {
     const int msgNo = log_.LogEntry(log_.LogCursor);
     CreateMessage(msgNo);
     sound_.PlayVOICE(msgNo);
-    input_.ClickPending = 0;
+    input_.TakeClick();
     input_.ReturnKey = 0;
     input_.Guard();
     return;
   }
   ShowBackBuffer();
-  input_.ClickPending = 0;
+  input_.TakeClick();
   if (quiet) shown_ = {true, floating, MsgWinVisible != 0, MarkerFrame()};
 }
 
@@ -221,7 +221,7 @@ void MessageWindow::StartSkip(bool readOnly) {
 
 void MessageWindow::ToggleAutoMode() {
   run_.AutoMode = run_.AutoMode ? 0 : 1;
-  menus_.SetMenuChecked(MenuItem::N4, run_.AutoMode != 0);
+  menus_.SetMenuChecked(MenuItem::AutoAdvance, run_.AutoMode != 0);
 }
 
 }  // namespace torvane

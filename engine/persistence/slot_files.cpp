@@ -42,19 +42,14 @@ bool SlotFiles::CheckSaveFile(int slot) {
   return ValidSlot(slot) && FileExists(SlotPath(slot));
 }
 
-IoStatus SlotFiles::CreateSaveFile(int slot) {
+IoStatus SlotFiles::Save(int slot, const GameStateRecord& game) {
   if (!ValidSlot(slot)) return BadSlot();
-  return WriteBlock(SlotPath(slot), &records_.GameState, sizeof records_.GameState, writes_);
+  return WriteBlock(SlotPath(slot), &game, sizeof game, writes_);
 }
 
-IoStatus SlotFiles::ReadSaveFile(int slot) {
+IoStatus SlotFiles::Load(int slot, GameStateRecord& game) {
   if (!ValidSlot(slot)) return BadSlot();
-  return ReadBlock(SlotPath(slot), &records_.GameState, sizeof records_.GameState, true);
-}
-
-IoStatus SlotFiles::ReadSaveFileW(int slot) {
-  if (!ValidSlot(slot)) return BadSlot();
-  return ReadBlock(SlotPath(slot), &records_.PreviewState, sizeof records_.PreviewState, true);
+  return ReadBlock(SlotPath(slot), &game, sizeof game, true);
 }
 
 std::string SlotFiles::GetSaveFileTime(int slot) {

@@ -30,12 +30,14 @@ class SlotFiles {
   IoStatus CreateSystemFile();
   IoStatus ReadSystemFile();
 
-  // ---- slot files 1..30, from and to GameState (PreviewState for the W form)
+  // ---- slot files 1..30, each the byte image of a game record
   static std::string SlotFileName(int slot);
   bool CheckSaveFile(int slot);
-  IoStatus CreateSaveFile(int slot);
-  IoStatus ReadSaveFile(int slot);
-  IoStatus ReadSaveFileW(int slot);
+  // Writes `game` whole into the slot's file (CreateSaveFile).
+  IoStatus Save(int slot, const GameStateRecord& game);
+  // Reads the slot's file into `game`: the live game to load it
+  // (ReadSaveFile), PreviewState to show it in a list (ReadSaveFileW).
+  IoStatus Load(int slot, GameStateRecord& game);
   // "yyyy/mm/dd hh:nn" of the slot file's last write, or 16 blanks.
   std::string GetSaveFileTime(int slot);
 

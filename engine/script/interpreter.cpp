@@ -60,7 +60,7 @@ void ScriptRunner::TaskScript() {
   int plainLeft = kPlainInstrPerClockRead;
   for (int64_t executed = 0; executed < MaxInstrPerTick; ++executed) {
     if (t_.run.Closed) return;
-    t_.input.ClickPending = 0;
+    t_.input.TakeClick();
 
     // Widened: a slot file may hold any position, the highest included.
     const int64_t pos = int64_t{rec.ScriptPos()} + 1;
@@ -68,7 +68,7 @@ void ScriptRunner::TaskScript() {
       // Ran off the buffer without an end instruction: start the script over
       // next tick, as its end would.
       rec.ScriptPos() = -1;
-      t_.run.EngineState = state::kTaskScript;
+      t_.run.Enter(state::kTaskScript);
       return;
     }
     rec.ScriptPos() = static_cast<int32_t>(pos);
@@ -193,7 +193,7 @@ ScriptRunner::Next ScriptRunner::Message(const ScriptInstr& in) {
     if (t_.run.SkipActive == 0) t_.sound.PlayVOICE(in.C);
   }
   t_.window.BeginPage();
-  t_.run.EngineState = select ? state::kDispSelect : state::kDispMessage;
+  t_.run.Enter(select ? state::kDispSelect : state::kDispMessage);
   return Next::Yield;
 }
 
@@ -296,10 +296,10 @@ ScriptRunner::Next ScriptRunner::Control(const ScriptInstr& in) {
       std::memset(game.GameVar, 0, sizeof game.GameVar);
       game.CallDepth = 1;
       t_.log.LogCursor = 1;
-      run.EngineState = state::kDispTitleMenu;
+      run.Enter(state::kDispTitleMenu);
       return Next::Yield;
     case op::kHalt:
-      run.EngineState = state::kHalt;
+      run.Enter(state::kHalt);
       return Next::Yield;
     case op::kSwitch1:
       game.ScriptSwitch1 = in.A != 0 ? 1 : 0;
@@ -313,7 +313,7 @@ ScriptRunner::Next ScriptRunner::Control(const ScriptInstr& in) {
         return Next::Yield;
       }
       t_.records.ScriptPos() = -1;
-      run.EngineState = state::kTaskScript;
+      run.Enter(state::kTaskScript);
       return Next::Yield;
   }
 }
@@ -324,7 +324,7 @@ void ScriptRunner::JumpTo(int32_t c, int32_t d) {
 
 bool ScriptRunner::Load(int n) {
   if (ReadScript(n) != ScriptLoad::IoFailed) return true;
-  t_.run.EngineState = state::kHalt;
+  t_.run.Enter(state::kHalt);
   return false;
 }
 
@@ -333,7 +333,7 @@ void ScriptRunner::EndReplay(bool drawFloat) {
   t_.records.ScriptPos() = t_.run.ReplayReturnPos;
   t_.run.SceneReplay = 0;
   t_.sound.PlayBGM(1, 1, 1);
-  t_.run.EngineState = state::kDispSceneAlbum;
+  t_.run.Enter(state::kDispSceneAlbum);
   if (drawFloat) {
     t_.windows.Draw(HostWindow::Float, 0, 0, t_.surfaces.MsgWinBmp.View(), layout::kMsgStrip);
   }

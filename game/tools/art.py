@@ -505,6 +505,14 @@ def title_screen(lit, background_png_uri):
     return svg("".join(body), defs=panel_defs())
 
 
+# The album pages: a plain panel under the whole entry grid, in exactly the
+# colour of the lock tile. The engine covers every locked entry with that
+# tile, so an entry this game does not have disappears into the panel,
+# while an entry it has is framed and shows its thumbnail once
+# unlocked. Pages without entries say so beside the grid.
+ALBUM_PANEL = "#1c2440"
+
+
 def thumbs(rects, uris):
     """The thumbnails, exactly on their entries' squares: the lock tile and the
     highlight cover the same 96x72 and nothing around it."""
@@ -512,35 +520,39 @@ def thumbs(rects, uris):
                    for (x, y), u in zip(rects, uris) if u)
 
 
-def mats(rects, present):
-    """A dark mat under every entry that exists, locked or not: a light one
-    around pictures only would show through the lock tiles' edges and tell
-    which locked entries have a picture waiting."""
-    return "".join(f'<rect x="{x - 3}" y="{y - 3}" width="102" height="78" rx="3" fill="#000000" opacity="0.45"/>'
-                   for (x, y), p in zip(rects, present) if p)
-
-
 def album_grid(left_x, right_x):
     return [(left_x if e < 5 else right_x, 28 + 88 * (e % 5)) for e in range(10)]
 
 
-def empty_slots(rects, present):
-    return "".join(f'<rect x="{x}" y="{y}" width="96" height="72" fill="#000000" opacity="0.25" '
-                   f'stroke="#ffffff" stroke-opacity="0.3" stroke-dasharray="4 3"/>'
-                   for (x, y), p in zip(rects, present) if not p)
+def entry_frames(rects, uris):
+    """A frame around each entry the game has (the lock tile covers only
+    the 96x72 inside it)."""
+    return "".join(f'<rect x="{x - 3}" y="{y - 3}" width="102" height="78" rx="3" fill="none" '
+                   f'stroke="#c8b48a" stroke-width="2"/>' for (x, y), u in zip(rects, uris) if u)
 
 
-def album_page(kind, page, uris, present, background_png_uri):
-    """Background of CG album page (kind "cg") or scene album page ("scene")."""
+def album_page(kind, page, uris, background_png_uri):
+    """Background of CG album page (kind "cg") or scene album page ("scene").
+    `uris` holds the thumbnail of each entry the game has, None elsewhere."""
     if kind == "cg":
-        rects, buttons_x, heading_x, caption = album_grid(344, 488), 16, 40, "ＣＧ鑑賞"
+        rects, buttons_x, heading_x, caption, panel_x = album_grid(344, 488), 16, 40, "ＣＧ鑑賞", 326
+        what = "絵"
     else:
-        rects, buttons_x, heading_x, caption = album_grid(56, 200), 336, 360, "回想"
+        rects, buttons_x, heading_x, caption, panel_x = album_grid(56, 200), 336, 360, "回想", 38
+        what = "回想シーン"
     body = [f'<image width="640" height="480" xlink:href="{background_png_uri}"/>',
             '<rect width="640" height="480" fill="#101830" opacity="0.55"/>',
+            f'<rect x="{panel_x}" y="12" width="276" height="458" rx="10" fill="{ALBUM_PANEL}" '
+            'stroke="#5a6a98" stroke-width="2"/>',
             f'<text x="{heading_x}" y="120" font-family="{FONT}" font-size="34" fill="#ffffff" filter="url(#shadow)">{caption}</text>',
             f'<text x="{heading_x + 4}" y="156" font-family="{FONT}" font-size="18" fill="#d8e4ff">{page} / 7</text>',
-            empty_slots(rects, present), mats(rects, present), thumbs(rects, uris)]
+            entry_frames(rects, uris), thumbs(rects, uris)]
+    if not any(uris):
+        lines = ["このページは空です。", f"この物語の{what}は、", "すべて１ページにあります。"]
+        for i, line in enumerate(lines):
+            size, colour = (20, "#ffffff") if i == 0 else (16, "#d8e4ff")
+            body.append(f'<text x="{heading_x + 4}" y="{216 + 34 * i + (8 if i else 0)}" font-family="{FONT}" '
+                        f'font-size="{size}" fill="{colour}" filter="url(#shadow)">{line}</text>')
     for i, label in enumerate(["タイトル", "前へ", "次へ"]):
         body.append(button(buttons_x + 96 * i, 432, 96, 32, label, False, 15))
     return svg("".join(body), defs=panel_defs())
@@ -548,16 +560,13 @@ def album_page(kind, page, uris, present, background_png_uri):
 
 def album_parts(uris):
     """Parts sheet of an album page: button highlights at (0|96|192, 8), the
-    lock tile at (0, 40), and each CG entry's highlighted thumbnail at its
-    CG-grid rectangle (the scene album borrows the same squares)."""
+    lock tile at (0, 40) in the panel's colour, and each CG entry's
+    highlighted thumbnail at its CG-grid rectangle (the scene album borrows
+    the same squares)."""
     body = ['<rect width="640" height="480" fill="#202020"/>']
     for i, label in enumerate(["タイトル", "前へ", "次へ"]):
         body.append(button(96 * i, 8, 96, 32, label, True, 15))
-    body.append('<rect x="0" y="40" width="96" height="72" fill="#2a3350"/>'
-                '<rect x="3" y="43" width="90" height="66" fill="none" stroke="#8a9ac8" stroke-width="2"/>'
-                '<path d="M36 70 L36 62 Q48 46 60 62 L60 70" stroke="#c8d0f0" stroke-width="4" fill="none"/>'
-                '<rect x="32" y="70" width="32" height="24" rx="3" fill="#c8d0f0"/>'
-                '<circle cx="48" cy="80" r="3.5" fill="#2a3350"/>')
+    body.append(f'<rect x="0" y="40" width="96" height="72" fill="{ALBUM_PANEL}"/>')
     for (x, y), u in zip(album_grid(344, 488), uris):
         if u:
             body.append(f'<image x="{x}" y="{y}" width="96" height="72" preserveAspectRatio="none" xlink:href="{u}"/>'
@@ -588,26 +597,29 @@ def music_room(lit, background_png_uri):
     return svg("".join(body), defs=panel_defs())
 
 
+# The glass of the message window behind the text. The engine draws choice
+# rows in mid grey (808080) and message text in white; over this navy, fully
+# covered by the mask, the grey rows keep a contrast above 4.5:1 whatever
+# picture lies under the window.
+GLASS_TOP, GLASS_BOTTOM = "#0b1228", "#070b1a"
+
+
 def message_frame(mask):
-    """The message window, 640x120: a rounded glass panel. Outside the panel
-    the picture is pure magenta (the colour at (0, 0) is cut out of the
-    floating window); the mask covers nothing there, the border fully and
-    the glass about three quarters."""
+    """The message window, 640x120: a rounded navy panel with a gold rim.
+    Outside the panel the picture is pure magenta (the colour at (0, 0) is
+    cut out of the floating window); the mask covers nothing there and the
+    panel fully, so no bright scene can show through behind the text."""
     if mask:
         return svg('<rect width="640" height="120" fill="#000000"/>'
-                   '<rect x="6" y="4" width="628" height="112" rx="16" fill="#ffffff" shape-rendering="crispEdges"/>'
-                   '<rect x="12" y="10" width="616" height="100" rx="11" fill="#c0c0c0"/>',
+                   '<rect x="6" y="4" width="628" height="112" rx="16" fill="#ffffff" shape-rendering="crispEdges"/>',
                    width=640, height=120)
-    defs = lin("glass", [(0, "#2a3a6e"), (1, "#0c1430")]) + \
-        lin("rim", [(0, "#f4e6c0"), (0.5, "#c8a46a"), (1, "#8a6a3a")]) + \
-        lin("sheen", [(0, "#ffffff", 0.22), (0.16, "#ffffff", 0)])
+    defs = lin("glass", [(0, GLASS_TOP), (1, GLASS_BOTTOM)]) + \
+        lin("rim", [(0, "#f4e6c0"), (0.5, "#c8a46a"), (1, "#8a6a3a")])
     return svg('<rect width="640" height="120" fill="#ff00ff"/>'
                # crisp outer edge: no pixel half magenta survives the cut-out
                '<rect x="6" y="4" width="628" height="112" rx="16" fill="url(#rim)" shape-rendering="crispEdges"/>'
+               '<rect x="10" y="8" width="620" height="104" rx="12" fill="#3a2a14"/>'
                '<rect x="12" y="10" width="616" height="100" rx="11" fill="url(#glass)"/>'
-               # the glass's shine fades out instead of ending in a line: the
-               # first text line's cells start at y 10, where a line would cut them
-               '<rect x="12" y="10" width="616" height="100" rx="11" fill="url(#sheen)"/>'
                '<circle cx="22" cy="60" r="3" fill="#f4e6c0"/><circle cx="618" cy="60" r="3" fill="#f4e6c0"/>',
                width=640, height=120, defs=defs)
 

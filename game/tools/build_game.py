@@ -17,6 +17,7 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 import art
+import mix_check
 import music
 import sounds
 
@@ -53,6 +54,11 @@ class Renderer:
 def uri(path):
     with open(path, "rb") as f:
         return "data:image/png;base64," + base64.b64encode(f.read()).decode("ascii")
+
+
+# Album pages are stored whole, not as JPEG: the lock tile is laid on them
+# pixel for pixel and must match the panel under it exactly.
+ALBUM_STORE = "bmp"
 
 
 def make_pictures(r, pool):
@@ -95,7 +101,9 @@ def make_pictures(r, pool):
         lines.append(f"{n} {rel(rgb)} bmp mask={rel(mask)}")
 
     # Event pictures at the CG album's numbers.
-    fireworks = art.cg(art.bg_lighthouse(True), [("nanami", "smile", 200, 1.15), ("hotaru", "smile", 440, 1.15)])
+    # The festival night: the two girls in the yukata of their sprites (203, 213).
+    fireworks = art.cg(art.bg_lighthouse(True), [("nanami", "smile", 200, 1.15, "yukata"),
+                                                 ("hotaru", "smile", 440, 1.15, "yukata")])
     cgs = {
         221: ("cg-welcome", art.cg(art.bg_busstop(False), [("nanami", "smile", 300, 1.35)],
                                    extra=art.waving_arm(300, 1.35))),
@@ -120,16 +128,18 @@ def make_pictures(r, pool):
         22: ("title-lit", art.title_screen(True, title_bg), "bmp"),
         10: ("parts", art.parts_sheet(), "bmp"),
     }
-    # Album pages: the entries the story fills on page 1 (CG entry = scene entry).
-    page1 = {1: 221, 2: 227, 3: 229, 4: 225, 5: 223, 7: 279}
-    thumbs = [uri(cg_png[page1[e + 1]]) if e + 1 in page1 else None for e in range(10)]
+    # Album pages: the entries the story fills are all on page 1. A scene
+    # entry shows the event picture of the CG entry at the same place.
+    cg_entries = {1: 221, 2: 227, 3: 229, 4: 225, 5: 223, 7: 279}
+    scene_entries = {1: 101, 2: 104, 3: 105, 7: 130}
+    cg_thumbs = [uri(cg_png[cg_entries[e]]) if e in cg_entries else None for e in range(1, 11)]
+    scene_thumbs = [cg_thumbs[e - 1] if e in scene_entries else None for e in range(1, 11)]
     lighthouse, shrine, beach = uri(bg_png[105]), uri(bg_png[104]), uri(bg_png[102])
     for p in range(1, 8):
-        entries = thumbs if p == 1 else [None] * 10
-        present = [not (p == 7 and e >= 3) for e in range(10)]
-        screens[30 + p] = (f"album-parts-{p}", art.album_parts(entries), "bmp")
-        screens[40 + p] = (f"album-cg-{p}", art.album_page("cg", p, entries, present, lighthouse), "jpeg")
-        screens[50 + p] = (f"album-scene-{p}", art.album_page("scene", p, entries, present, shrine), "jpeg")
+        cgs_here, scenes_here = (cg_thumbs, scene_thumbs) if p == 1 else ([None] * 10, [None] * 10)
+        screens[30 + p] = (f"album-parts-{p}", art.album_parts(cgs_here), "bmp")
+        screens[40 + p] = (f"album-cg-{p}", art.album_page("cg", p, cgs_here, lighthouse), ALBUM_STORE)
+        screens[50 + p] = (f"album-scene-{p}", art.album_page("scene", p, scenes_here, shrine), ALBUM_STORE)
     screens[23] = ("music-room", art.music_room(False, beach), "jpeg")
     screens[24] = ("music-room-lit", art.music_room(True, beach), "bmp")
     done = dict(zip(screens, pool.map(lambda v: r.png(v[0], v[1]), screens.values())))
@@ -164,6 +174,10 @@ def main():
         lines = make_pictures(r, pool)
         for job in sound_jobs:
             job.result()
+    # The levels are part of the game: a mix that can clip stops the build.
+    failures = mix_check.report(os.path.join(out, "scripts"), os.path.join(out, "sound"), os.path.join(out, "voice"))
+    if failures:
+        sys.exit("build_game.py: " + "; ".join(failures))
     with open(os.path.join(out, "graphics.txt"), "w", encoding="utf-8") as f:
         f.write("; Made by game/tools/build_game.py.\n" + "\n".join(lines) + "\n")
     shutil.rmtree(r.svg_dir)

@@ -8,13 +8,22 @@ only the second pass is kept: its start already holds the reverb and the
 release of the first pass, just as it will when it follows itself.
 """
 
+import array
+import math
 import os
 import random
 import struct
 import subprocess
+import sys
+import wave
 from concurrent.futures import ThreadPoolExecutor
 
 SOUND_FONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
+# Every track is levelled to the same loudness, its peak kept below a
+# ceiling; the music slider's default position takes it 7.5 dB lower
+# again, under the voice and the effects (mix_check.py measures it).
+MUSIC_RMS_DB = -26.0
+MUSIC_PEAK_DB = -8.5
 RATE = 22050
 PPQ = 480
 
@@ -209,7 +218,30 @@ def render(i, track, sound_dir, midi_dir):
     subprocess.run(["fluidsynth", "-ni", "-q", "-g", "0.7", "-r", str(RATE), "-F", raw, SOUND_FONT, mid],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     frames = round(seconds * RATE)
-    # No dither: the same MIDI gives the same bytes in every build.
-    subprocess.run(["sox", "-D", raw, "-c", "1", os.path.join(sound_dir, f"M{i:02d}.wav"),
-                    "trim", f"{frames}s", f"{frames}s", "gain", "-n", "-3"], check=True)
+    # Down to mono before levelling, so that the peak is the file's own and
+    # not halved by a later mix-down. No dither: the same MIDI gives the same
+    # bytes in every build.
+    subprocess.run(["sox", "-D", raw, os.path.join(sound_dir, f"M{i:02d}.wav"),
+                    "trim", f"{frames}s", f"{frames}s", "channels", "1", "gain", "-n", str(MUSIC_PEAK_DB)],
+                   check=True)
     os.remove(raw)
+    level_loudness(os.path.join(sound_dir, f"M{i:02d}.wav"))
+
+
+def level_loudness(path):
+    """Turns a track that is louder than MUSIC_RMS_DB down to it."""
+    with wave.open(path, "rb") as w:
+        params = w.getparams()
+        samples = array.array("h", w.readframes(w.getnframes()))
+    if sys.byteorder == "big":
+        samples.byteswap()
+    rms = math.sqrt(sum(s * s for s in samples) / max(1, len(samples))) / 32768
+    if rms <= 10 ** (MUSIC_RMS_DB / 20):
+        return
+    k = 10 ** (MUSIC_RMS_DB / 20) / rms
+    out = array.array("h", (round(s * k) for s in samples))
+    if sys.byteorder == "big":
+        out.byteswap()
+    with wave.open(path, "wb") as w:
+        w.setparams(params)
+        w.writeframes(out.tobytes())

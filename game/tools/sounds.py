@@ -11,7 +11,12 @@ import wave
 RATE = 22050
 
 
-def write(path, samples):
+def write(path, samples, peak=None):
+    """A mono 16-bit wave file; `peak` scales the loudest sample to that
+    fraction of full scale."""
+    if peak is not None:
+        top = max(abs(s) for s in samples)
+        samples = [s * peak / top for s in samples]
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
@@ -112,13 +117,21 @@ def cicadas(seconds=6.0):
     return out
 
 
-EFFECTS = {"S01": waves, "S02": chime, "S03": brakes, "S04": firework, "S05": shop_bell, "S06": cicadas}
+# Each effect with the peak it is levelled to. Loops lie under whole scenes
+# and stay low; the one-shots stand out from the music without crowding a
+# voice that may start while they ring (mix_check.py adds them all up).
+EFFECTS = {"S01": (waves, 0.10), "S02": (chime, 0.15), "S03": (brakes, 0.16), "S04": (firework, 0.22),
+           "S05": (shop_bell, 0.15), "S06": (cicadas, 0.08)}
+
+# Nanami's voice: a gentle compressor evens out espeak-ng's loud syllables,
+# then every line is levelled to the same peak, well above the music.
+VOICE_PEAK_DB = -8
 
 
 def make_effects(sound_dir):
     os.makedirs(sound_dir, exist_ok=True)
-    for name, make in EFFECTS.items():
-        write(os.path.join(sound_dir, name + ".wav"), make())
+    for name, (make, peak) in EFFECTS.items():
+        write(os.path.join(sound_dir, name + ".wav"), make(), peak)
     # Silent files: M00 stops the music, B01..B04 are the channels' first files.
     for name in ("M00", "B01", "B02", "B03", "B04"):
         write(os.path.join(sound_dir, name + ".wav"), [0.0] * (RATE // 10))
@@ -133,5 +146,10 @@ def make_voices(readings_path, voice_dir):
             if not line:
                 continue
             name, text = line.split(None, 1)
-            subprocess.run(["espeak-ng", "-v", "ja+f3", "-p", "68", "-s", "150",
-                            "-w", os.path.join(voice_dir, name + ".wav"), text], check=True)
+            spoken = os.path.join(voice_dir, name + "-spoken.wav")
+            subprocess.run(["espeak-ng", "-v", "ja+f3", "-p", "68", "-s", "150", "-w", spoken, text], check=True)
+            # No dither: the same reading gives the same bytes in every build.
+            subprocess.run(["sox", "-D", spoken, os.path.join(voice_dir, name + ".wav"),
+                            "compand", "0.0005,0.08", "3:-60,-60,-40,-28,-20,-18,-10,-14,0,-12", "-2",
+                            "gain", "-n", str(VOICE_PEAK_DB)], check=True)
+            os.remove(spoken)

@@ -17,6 +17,7 @@ CG_ALBUM = (550, 306)
 SCENE_ALBUM = (550, 334)
 IDLE_POINT = (320, 382)  # over no title button
 MESSAGE_BAND = (370, 470)
+WAIT_MARKER_X = 584  # the marker's cell ends the text rows
 AUTO_WAIT_SEC = 15576  # offset in Save00.dat
 GRAPHIC_SEEN = 1024
 # Album entries on page 1 as (left, top) of their 96x72 thumbnails.
@@ -85,8 +86,11 @@ class DemoGameTest(EngineTestCase):
             time.sleep(0.1)
 
     def band(self, shot):
+        """The text of the message window: its rows without the wait marker's
+        cell, whose animation would make a waiting page look like a new one."""
         top, bottom = MESSAGE_BAND
-        return shot.rgb[top * shot.width * 3:bottom * shot.width * 3]
+        return b"".join(shot.rgb[(y * shot.width) * 3:(y * shot.width + WAIT_MARKER_X) * 3]
+                        for y in range(top, bottom))
 
     def choice_on_screen(self, shot):
         """Choice rows are drawn mid grey, the one under the cursor lime;

@@ -170,10 +170,10 @@ void EngineRun::Input(int tick) {
       Host.HeldKeys.insert(HostKey::Ctrl);
       break;
   }
-  if (tick == 8) form_->N4Click();
-  if (tick == 16) form_->N3Click();
-  if (tick == 24) form_->N4Click();
-  if (tick == 32) form_->N2Click();
+  if (tick == 8) form_->MenuPicked(MenuItem::AutoAdvance);
+  if (tick == 16) form_->MenuPicked(MenuItem::ReadSkip);
+  if (tick == 24) form_->MenuPicked(MenuItem::AutoAdvance);
+  if (tick == 32) form_->MenuPicked(MenuItem::Skip);
 }
 
 void EngineRun::Play(int ticks) {

@@ -101,7 +101,8 @@ void SaveSeeds(const fs::path& out, const fs::path& game) {
   for (int ticks : {3, 12, 30, 60}) {
     run.Play(ticks - played);
     played = ticks;
-    fuzz::Require(run.Form().SlotFiles().CreateSaveFile(1).ok(), "cannot write a slot");
+    fuzz::Require(run.Form().SlotFiles().Save(1, run.Form().Records().GameState).ok(),
+                  "cannot write a slot");
     Put(out, "slot", "after-" + std::to_string(ticks) + "-ticks",
         ReadFileBytes(game / "Save01.dat"));
   }

@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::EngineRun run(game.GameDir());
   if (run.Start()) {
     TForm1& form = run.Form();
-    form.SlotFiles().ReadSaveFileW(1);
+    form.SlotFiles().Load(1, form.Records().PreviewState);
     form.SlotFiles().GetSaveFileTime(1);
-    if (form.SlotFiles().ReadSaveFile(1).ok()) {
+    if (form.SlotFiles().Load(1, form.Records().GameState).ok()) {
       form.ScriptRunner().ReadScript(form.Records().CurScript());
       bool restored = true;
       try {

@@ -19,8 +19,10 @@ ALLOWED = {
     "script": {"core", "graphics", "text", "sound", "messages"},
     "menus": {"core", "graphics", "text", "sound", "persistence", "messages", "script"},
     "form": {"core", "graphics", "text", "sound", "persistence", "messages", "script", "menus"},
+    # The platform reaches the engine only through its door, core's
+    # WindowEvents: never the composition root or the subsystems behind it.
     "platform": {"core", "graphics", "text", "sound", "persistence", "messages", "script",
-                 "menus", "form"},
+                 "menus"},
     # engine/main.cpp, the program
     "": {"core", "graphics", "text", "sound", "persistence", "messages", "script", "menus",
          "form", "platform"},

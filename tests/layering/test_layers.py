@@ -27,6 +27,8 @@ class LayeringTest(unittest.TestCase):
         cases = {
             "upward": ("engine/core/a.h", '#include "form/form1.h"\n', "reaches form"),
             "sideways": ("engine/sound/a.h", '#include "graphics/b.h"\n', "reaches graphics"),
+            "platform past the door": ("engine/platform/qt/a.h", '#include "form/form1.h"\n',
+                                       "reaches form"),
             "stale": ("engine/core/a.h", '#include "presentation/gone.h"\n', "not a file"),
             "qt in core": ("engine/core/a.h", "#include <QWidget>\n", "<QWidget>"),
             "jpeg in text": ("engine/text/a.cpp", "#include <jpeglib.h>\n", "<jpeglib.h>"),

@@ -6,10 +6,7 @@ TForm1& EngineTest::MakeEngine(EngineLimits limits) {
   form.reset();
   form = std::make_unique<TForm1>(host, programDir, limits, writes);
   host.OnSoundTimer = [this] { form->SoundTimerTimer(); };
-  host.OnPopup = [this](PopupMenu menu) {
-    if (menu == PopupMenu::TitleLoad) form->PopupMenu2Popup();
-    if (menu == PopupMenu::Game) form->PopupMenu1Popup();
-  };
+  host.OnPopup = [this](PopupMenu menu) { form->MenuOpening(menu); };
   return *form;
 }
 

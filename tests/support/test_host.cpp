@@ -62,19 +62,19 @@ void TestHost::ShowError(const std::string& text) {
 }
 
 void TestHost::ShowModal(TQueryForm& form) {
-  Queries.push_back(form.Label1);
+  Queries.push_back(form.Question);
   RunEventsInDialog();
   const bool ok = !QueryAnswers.empty() && QueryAnswers.front();
   if (!QueryAnswers.empty()) QueryAnswers.pop_front();
   if (ok) {
-    form.Button1Click();
+    form.Ok();
   } else {
-    form.Button2Click();
+    form.Cancel();
   }
 }
 
 void TestHost::ShowModal(TCommentForm& form) {
-  CommentsShown.push_back(form.Edit1);
+  CommentsShown.push_back(form.Text);
   RunEventsInDialog();
   std::optional<std::u16string> answer;
   if (!CommentAnswers.empty()) {
@@ -82,10 +82,10 @@ void TestHost::ShowModal(TCommentForm& form) {
     CommentAnswers.pop_front();
   }
   if (answer) {
-    form.SetEdit1(*answer);
-    form.Button1Click();
+    form.SetText(*answer);
+    form.Accept();
   } else {
-    form.Button2Click();
+    form.Cancel();
   }
 }
 

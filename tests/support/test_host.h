@@ -72,7 +72,7 @@ class TestHost : public Host {
   bool WindowVisible(HostWindow window) override {
     return window == HostWindow::Main ? MainVisible : FloatVisible;
   }
-  void ShowDebugWindow(bool visible) override { DebugVisible = visible; }
+  void ShowDebugWindow(TDebugWindow&, bool visible) override { DebugVisible = visible; }
   // The windows have no frame here: a client point is the window's place
   // plus the point.
   Point ClientToScreen(HostWindow window, Point client) override {

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "core/layout.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/start_trace.h"
 
@@ -14,7 +15,8 @@ namespace torvane {
 
 // ---------------------------------------------------------------- EngineWindow
 
-EngineWindow::EngineWindow(QtHost& host, int width, int height) : host_(host) {
+EngineWindow::EngineWindow(QtHost& host, WindowEvents& engine, int width, int height)
+    : host_(host), engine_(engine) {
   Frame = QImage(width, height, QImage::Format_RGB32);
   Frame.fill(Qt::black);
   setFixedSize(width, height);
@@ -26,6 +28,19 @@ QRegion EngineWindow::TakeExposed(const QRegion& painted) {
   const QRegion exposed = painted - OwnUpdates;
   OwnUpdates = QRegion();
   return exposed;
+}
+
+MouseButton EngineWindow::ButtonOf(const QMouseEvent* event) {
+  switch (event->button()) {
+    case Qt::LeftButton:
+      return MouseButton::Left;
+    case Qt::RightButton:
+      return MouseButton::Right;
+    case Qt::MiddleButton:
+      return MouseButton::Middle;
+    default:
+      return MouseButton::Other;
+  }
 }
 
 void EngineWindow::mouseMoveEvent(QMouseEvent* event) {
@@ -51,8 +66,8 @@ void EngineWindow::focusOutEvent(QFocusEvent* event) {
 
 // ---------------------------------------------------------------- MainWindow
 
-MainWindow::MainWindow(QtHost& host)
-    : EngineWindow(host, layout::kScreenWidth, layout::kScreenHeight) {
+MainWindow::MainWindow(QtHost& host, WindowEvents& engine)
+    : EngineWindow(host, engine, layout::kScreenWidth, layout::kScreenHeight) {
   setWindowTitle("Torvane");
   setFocusPolicy(Qt::StrongFocus);
   setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -106,7 +121,7 @@ void MainWindow::paintEvent(QPaintEvent* event) {
   // Our own updates only show what the engine drew. Anything else is an
   // expose from the window system, which the engine answers by repainting
   // its scene into the picture first.
-  if (!TakeExposed(event->region()).isEmpty()) host_.Engine().FormPaint();
+  if (!TakeExposed(event->region()).isEmpty()) engine_.Paint(HostWindow::Main);
   QPainter painter(this);
   const QRect dirty = event->rect();
   if (size() == Frame.size()) {
@@ -125,14 +140,13 @@ void MainWindow::paintEvent(QPaintEvent* event) {
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
   host_.PointerMoved(event->globalPosition().toPoint());
-  host_.Engine().FormMouseDown(event->button() == Qt::LeftButton);
+  const QPoint at = ToClient(event->globalPosition().toPoint());
+  engine_.MouseDown(HostWindow::Main, ButtonOf(event), {at.x(), at.y()});
   QWidget::mousePressEvent(event);
 }
 
 void MainWindow::wheelEvent(QWheelEvent* event) {
-  const int dy = event->angleDelta().y();
-  if (dy > 0) host_.Engine().FormMouseWheelUp();
-  if (dy < 0) host_.Engine().FormMouseWheelDown();
+  engine_.Wheel(HostWindow::Main, event->angleDelta().y());
   event->ignore();
 }
 
@@ -142,12 +156,12 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  TForm1& engine = host_.Engine();
-  if (!engine.Closed() && !host_.ClosingBySignal() && !engine.FormCloseQuery()) {
+  // A close by a signal asks nothing.
+  if (!host_.ClosingBySignal() && !engine_.CloseRequested()) {
     event->ignore();
     return;
   }
-  engine.FormClose();
+  engine_.Close();
   event->accept();
   // Leaves every event loop, a modal dialog's included.
   QCoreApplication::exit(0);
@@ -155,13 +169,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------------- Form2View
 
-Form2View::Form2View(QtHost& host)
-    : EngineWindow(host, layout::kScreenWidth, layout::kMsgWinHeight) {
+Form2View::Form2View(QtHost& host, WindowEvents& engine)
+    : EngineWindow(host, engine, layout::kScreenWidth, layout::kMsgWinHeight) {
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
 }
 
 void Form2View::paintEvent(QPaintEvent* event) {
-  if (!TakeExposed(event->region()).isEmpty()) host_.Engine().FloatWindow().Form2.FormPaint();
+  if (!TakeExposed(event->region()).isEmpty()) engine_.Paint(HostWindow::Float);
   QPainter painter(this);
   painter.drawImage(event->rect(), Frame, event->rect());
 }
@@ -169,15 +183,12 @@ void Form2View::paintEvent(QPaintEvent* event) {
 void Form2View::mousePressEvent(QMouseEvent* event) {
   host_.PointerMoved(event->globalPosition().toPoint());
   const QPoint at = event->position().toPoint();
-  host_.Engine().FloatWindow().Form2.FormMouseDown(event->button() == Qt::LeftButton, at.x(),
-                                                   at.y());
+  engine_.MouseDown(HostWindow::Float, ButtonOf(event), {at.x(), at.y()});
   event->accept();
 }
 
 void Form2View::wheelEvent(QWheelEvent* event) {
-  const int dy = event->angleDelta().y();
-  if (dy > 0) host_.Engine().FloatWindow().Form2.FormMouseWheelUp();
-  if (dy < 0) host_.Engine().FloatWindow().Form2.FormMouseWheelDown();
+  engine_.Wheel(HostWindow::Float, event->angleDelta().y());
   event->accept();
 }
 

@@ -1,11 +1,14 @@
 // The engine's two windows on Qt: the main window and the floating message
-// window. Each shows the picture the engine drew into it and hands its key,
-// pointer and expose events to the host.
+// window. Each shows the picture the engine drew into it, hands its keys and
+// the pointer's moves to the host, and tells the engine its clicks, wheel
+// turns, exposes and close through WindowEvents.
 #pragma once
 
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
+
+#include "core/window_events.h"
 
 namespace torvane {
 
@@ -15,7 +18,7 @@ class QtHost;
 // and pointer events every such window hands over.
 class EngineWindow : public QWidget {
  public:
-  EngineWindow(QtHost& host, int width, int height);
+  EngineWindow(QtHost& host, WindowEvents& engine, int width, int height);
 
   // The window's picture as the engine drew it.
   QImage Frame;
@@ -32,13 +35,17 @@ class EngineWindow : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
+  // The button as the engine names it.
+  static MouseButton ButtonOf(const QMouseEvent* event);
+
   QtHost& host_;
+  WindowEvents& engine_;
 };
 
 // The main window: shows what the engine drew and hands its events over.
 class MainWindow : public EngineWindow {
  public:
-  explicit MainWindow(QtHost& host);
+  MainWindow(QtHost& host, WindowEvents& engine);
 
   // Where the 640x480 picture lies in the window, and how much it is
   // scaled: all of it at scale 1 in a window, scaled to fit with its aspect
@@ -70,7 +77,7 @@ class MainWindow : public EngineWindow {
 // like the message-window frame.
 class Form2View : public EngineWindow {
  public:
-  explicit Form2View(QtHost& host);
+  Form2View(QtHost& host, WindowEvents& engine);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

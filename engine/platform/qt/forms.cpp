@@ -55,9 +55,9 @@ DebugWindowView::DebugWindowView(TDebugWindow& form) : form_(form) {
     b->setGeometry(x, y, 57, 25);
     return b;
   };
-  Label1 = label(form.Label1.c_str(), 8, 8, 188);
-  Label2 = label(form.Label2.c_str(), 8, 24, 118);
-  Label5 = label(form.Label5.c_str(), 128, 24, 68);
+  Label1 = label(form.PointerText.c_str(), 8, 8, 188);
+  Label2 = label(form.KeysText.c_str(), 8, 24, 118);
+  Label5 = label(form.AutoTimerText.c_str(), 128, 24, 68);
   Button2 = button(TDebugWindow::kButton2Caption, 200, 8);
   Button3 = button(TDebugWindow::kButton3Caption, 264, 8);
   Button4 = button(TDebugWindow::kButton4Caption, 328, 8);
@@ -69,8 +69,8 @@ DebugWindowView::DebugWindowView(TDebugWindow& form) : form_(form) {
   RadioButton1->setGeometry(72, 168, 33, 17);
   RadioButton2 = new QRadioButton(TDebugWindow::kRadioButton2Caption, this);
   RadioButton2->setGeometry(72, 184, 33, 17);
-  RadioButton1->setChecked(form.RadioButton1);
-  RadioButton2->setChecked(form.RadioButton2);
+  RadioButton1->setChecked(form.GameVarsChosen);
+  RadioButton2->setChecked(form.SysVarsChosen);
   Label3 = label(TDebugWindow::kLabel3Caption, 112, 176, 54);
   Edit1 = new QLineEdit(this);
   Edit1->setGeometry(168, 168, 65, 20);
@@ -80,32 +80,32 @@ DebugWindowView::DebugWindowView(TDebugWindow& form) : form_(form) {
   Button5 = button(TDebugWindow::kButton5Caption, 328, 168);
 
   connect(Edit1, &QLineEdit::textChanged, this,
-          [this](const QString& text) { form_.Edit1 = text.toStdString(); });
+          [this](const QString& text) { form_.VariableNumber = text.toStdString(); });
   connect(Edit2, &QLineEdit::textChanged, this,
-          [this](const QString& text) { form_.Edit2 = text.toStdString(); });
+          [this](const QString& text) { form_.VariableValue = text.toStdString(); });
   connect(RadioButton2, &QRadioButton::toggled, this,
-          [this](bool checked) { form_.SelectRadioButton2(checked); });
+          [this](bool checked) { form_.ChooseSysVars(checked); });
   connect(Button1, &QPushButton::clicked, this, [this] {
-    form_.Button1Click();
+    form_.Dump();
     Mirror();
   });
-  connect(Button2, &QPushButton::clicked, this, [this] { form_.Button2Click(); });
-  connect(Button3, &QPushButton::clicked, this, [this] { form_.Button3Click(); });
-  connect(Button4, &QPushButton::clicked, this, [this] { form_.Button4Click(); });
-  connect(Button5, &QPushButton::clicked, this, [this] { form_.Button5Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { form_.MarkOddGraphicsSeen(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { form_.MarkEvenGraphicsSeen(); });
+  connect(Button4, &QPushButton::clicked, this, [this] { form_.ClearGraphicsSeen(); });
+  connect(Button5, &QPushButton::clicked, this, [this] { form_.SetVariable(); });
   move(TDebugWindow::kPlace.X, TDebugWindow::kPlace.Y);
 }
 
 void DebugWindowView::Mirror() {
   if (!isVisible()) return;
   // setText repaints only when the text changed.
-  Label1->setText(QString::fromStdString(form_.Label1));
-  Label2->setText(QString::fromStdString(form_.Label2));
-  Label5->setText(QString::fromStdString(form_.Label5));
-  if (shownRevision_ != form_.RichEdit1Revision) {
-    shownRevision_ = form_.RichEdit1Revision;
+  Label1->setText(QString::fromStdString(form_.PointerText));
+  Label2->setText(QString::fromStdString(form_.KeysText));
+  Label5->setText(QString::fromStdString(form_.AutoTimerText));
+  if (shownRevision_ != form_.DumpRevision) {
+    shownRevision_ = form_.DumpRevision;
     QString text;
-    for (const std::string& line : form_.RichEdit1) text += QString::fromStdString(line) + '\n';
+    for (const std::string& line : form_.DumpLines) text += QString::fromStdString(line) + '\n';
     RichEdit1->setPlainText(text);
   }
 }
@@ -174,7 +174,7 @@ ConfigFormView::ConfigFormView(QWidget* owner) : QDialog(owner) {
     connect(slider, &QSlider::valueChanged, this, [this, slider](int v) { Moved(slider, v); });
   }
   connect(Button1, &QPushButton::clicked, this, [this] {
-    if (form_) form_->Button1Click();
+    if (form_) form_->Back();
     accept();
   });
 }
@@ -236,18 +236,18 @@ QueryFormView::QueryFormView(QWidget* owner) : QDialog(owner) {
   Button2->setGeometry(146, 46, 75, 25);
 
   connect(Button1, &QPushButton::clicked, this, [this] {
-    if (form_) form_->Button1Click();
+    if (form_) form_->Ok();
     accept();
   });
   connect(Button2, &QPushButton::clicked, this, [this] {
-    if (form_) form_->Button2Click();
+    if (form_) form_->Cancel();
     reject();
   });
 }
 
 void QueryFormView::Run(TQueryForm& form, QWidget* mainWindow) {
   form_ = &form;
-  Label1->setText(QString::fromStdString(form.Label1));
+  Label1->setText(QString::fromStdString(form.Question));
   if (form.CentreOnMainWindow && mainWindow) {
     const QRect main = mainWindow->frameGeometry();
     const QSize size = frameGeometry().size();
@@ -276,20 +276,20 @@ CommentFormView::CommentFormView(QWidget* owner) : QDialog(owner) {
 
   connect(Button1, &QPushButton::clicked, this, [this] {
     if (form_) {
-      form_->SetEdit1(Edit1->text().toStdU16String());
-      form_->Button1Click();
+      form_->SetText(Edit1->text().toStdU16String());
+      form_->Accept();
     }
     accept();
   });
   connect(Button2, &QPushButton::clicked, this, [this] {
-    if (form_) form_->Button2Click();
+    if (form_) form_->Cancel();
     reject();
   });
 }
 
 void CommentFormView::Run(TCommentForm& form, QPoint topLeft) {
   form_ = &form;
-  Edit1->setText(QString::fromStdU16String(form.Edit1));
+  Edit1->setText(QString::fromStdU16String(form.Text));
   Edit1->selectAll();
   Edit1->setFocus();
   move(topLeft);

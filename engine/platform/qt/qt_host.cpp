@@ -76,13 +76,13 @@ int SlotData(SlotList list, int slot) {
 QtHost::QtHost(SdlAudioDevice& audio) : audio_(audio) {
   frameTimer_.setInterval(0);
   QObject::connect(&frameTimer_, &QTimer::timeout, [this] { FrameTimerFired(); });
-  timer1_.setInterval(TForm2::kTimer1Ms);
+  timer1_.setInterval(kFloatKeysTimerMs);
   QObject::connect(&timer1_, &QTimer::timeout, [this] {
-    if (engine_ && !engine_->Closed()) engine_->FloatWindow().Form2.Timer1Timer();
+    if (engine_) engine_->TimerFired(EngineTimer::FloatKeys);
   });
-  soundTimer_.setInterval(100);
+  soundTimer_.setInterval(kSoundTimerMs);
   QObject::connect(&soundTimer_, &QTimer::timeout, [this] {
-    engine_->SoundTimerTimer();
+    engine_->TimerFired(EngineTimer::Sound);
     if (debugWindow_) debugWindow_->Mirror();
   });
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState) {
@@ -114,19 +114,18 @@ void QtHost::TraceDraw(int y, Rect srcRect) {
   }
 }
 
-void QtHost::Start(const std::filesystem::path& programDir) {
-  engine_ = std::make_unique<TForm1>(*this, programDir);
-  main_ = std::make_unique<MainWindow>(*this);
+void QtHost::Start(const EngineFactory& makeEngine) {
+  engine_ = makeEngine(*this);
+  main_ = std::make_unique<MainWindow>(*this, *engine_);
   // Made before start-up runs, so that all it draws lands; its own start-up
   // comes after the main form's.
-  form2_ = std::make_unique<Form2View>(*this);
+  form2_ = std::make_unique<Form2View>(*this, *engine_);
   mainShadow_ = Surface(layout::kScreenWidth, layout::kScreenHeight, PixelFormat::Bgr24);
   floatShadow_ = Surface(layout::kScreenWidth, layout::kMsgWinHeight, PixelFormat::Bgr24);
-  engine_->FormCreate();
+  engine_->Created(HostWindow::Main);
   if (closingBySignal_) return;  // during a start-up error box
-  engine_->CreateForm2();
+  engine_->Created(HostWindow::Float);
   if (closingBySignal_) return;
-  debugWindow_ = std::make_unique<DebugWindowView>(engine_->DebugWindow());
   configForm_ = std::make_unique<ConfigFormView>(main_.get());
   queryForm_ = std::make_unique<QueryFormView>(main_.get());
   commentForm_ = std::make_unique<CommentFormView>(main_.get());
@@ -147,7 +146,7 @@ void QtHost::CloseBySignal() {
   closingBySignal_ = true;
   // The orderly close, without the question: Save00.dat is written here,
   // whatever dialog is open or however deep in a tick the signal came.
-  if (engine_) engine_->FormClose();
+  if (engine_) engine_->Close();
   // End the open dialogs (the close question, an error box): their modal
   // loops return into code that finds the engine closed. No new one opens.
   for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -199,9 +198,9 @@ void QtHost::FrameTimerFired() {
   if (!tickedOnce_) TraceMark("first tick");
   tickedOnce_ = true;
   inTick_ = true;
-  engine_->DXTimer1Timer();
+  engine_->TimerFired(EngineTimer::Frame);
   inTick_ = false;
-  if (!dataWatcher_ && engine_->AuthorMode()) WatchDataFiles();
+  if (!std::exchange(dataWatchAsked_, true)) WatchDataFiles();
   if (dataPending_) DataFilesChanged();
   // The debug window shows what this tick's SetDebugInfo left in its form.
   if (debugWindow_) debugWindow_->Mirror();
@@ -211,17 +210,16 @@ void QtHost::FrameTimerFired() {
 }
 
 void QtHost::WatchDataFiles() {
+  const std::vector<std::filesystem::path> watched = engine_->DataFilesToWatch();
+  if (watched.empty()) return;
   dataWatcher_ = std::make_unique<QFileSystemWatcher>();
   // The folder sees a build rename a new file over each old one; a watch on
   // each file sees one written over in place. A file's watch ends with the
   // file it named, so the files are watched again after every change.
-  const auto watch = [this] {
-    const QString dir = QString::fromStdString(engine_->GameFiles().ProgramDir.string());
-    QStringList paths{dir};
-    for (const char* name :
-         {kScriptArchiveName, kGraphicsArchiveName, kMessageFileName, kVoiceTableName}) {
-      const std::filesystem::path& p = engine_->GameFiles().Path(name);
-      if (FileExists(p)) paths << QString::fromStdString(p.string());
+  const auto watch = [this, watched] {
+    QStringList paths;
+    for (const auto& p : watched) {
+      if (std::filesystem::exists(p)) paths << QString::fromStdString(p.string());
     }
     dataWatcher_->addPaths(paths);
   };
@@ -354,20 +352,16 @@ void QtHost::CreateMenus(const std::vector<MenuItemInfo>& items) {
     }
   };
   gameMenu_ = std::make_unique<QMenu>();
-  QObject::connect(gameMenu_.get(), &QMenu::aboutToShow, [this] { engine_->PopupMenu1Popup(); });
+  QObject::connect(gameMenu_.get(), &QMenu::aboutToShow,
+                   [this] { engine_->MenuOpening(PopupMenu::Game); });
   for (const MenuItemInfo& info : items) {
     if (info.Separator) {
       menuActions_[info.Item] = gameMenu_->addSeparator();
     } else if (info.Slots != SlotList::None) {
       QMenu* submenu = gameMenu_->addMenu(MenuText(info.Caption));
       const SlotList list = info.Slots;
-      QObject::connect(submenu, &QMenu::aboutToShow, [this, list] {
-        if (list == SlotList::pm1Save) {
-          engine_->pm1SaveClick();
-        } else {
-          engine_->pm1LoadClick();
-        }
-      });
+      QObject::connect(submenu, &QMenu::aboutToShow,
+                       [this, list] { engine_->SlotListOpening(list); });
       addSlots(submenu, list);
       menuActions_[info.Item] = submenu->menuAction();
     } else {
@@ -379,8 +373,8 @@ void QtHost::CreateMenus(const std::vector<MenuItemInfo>& items) {
   }
   titleLoadMenu_ = std::make_unique<QMenu>();
   QObject::connect(titleLoadMenu_.get(), &QMenu::aboutToShow,
-                   [this] { engine_->PopupMenu2Popup(); });
-  addSlots(titleLoadMenu_.get(), SlotList::pm2Load);
+                   [this] { engine_->MenuOpening(PopupMenu::TitleLoad); });
+  addSlots(titleLoadMenu_.get(), SlotList::TitleLoad);
 }
 
 void QtHost::SetMenuChecked(MenuItem item, bool checked) {
@@ -433,9 +427,9 @@ void QtHost::ExecMenu(QMenu* menu, QPoint global) {
   if (!ok) return;
   if (data >= kSlotListBase) {
     const auto list = static_cast<SlotList>(data / kSlotListBase);
-    RunModal([&] { engine_->SlotClick(list, data % kSlotListBase); });
+    RunModal([&] { engine_->SlotPicked(list, data % kSlotListBase); });
   } else {
-    RunModal([&] { engine_->MenuClick(static_cast<MenuItem>(data)); });
+    RunModal([&] { engine_->MenuPicked(static_cast<MenuItem>(data)); });
   }
 }
 
@@ -594,8 +588,13 @@ bool QtHost::MoveWindow(WindowHandle window, const SavedWindow& place) {
   return false;  // closed meanwhile
 }
 
-void QtHost::ShowDebugWindow(bool visible) {
-  if (debugWindow_) debugWindow_->setVisible(visible);
+void QtHost::ShowDebugWindow(TDebugWindow& form, bool visible) {
+  // Made the first time it shows; it mirrors its form from then on.
+  if (!debugWindow_) {
+    if (!visible) return;
+    debugWindow_ = std::make_unique<DebugWindowView>(form);
+  }
+  debugWindow_->setVisible(visible);
 }
 
 void QtHost::ShowError(const std::string& text) {

@@ -1,5 +1,6 @@
 // The engine's host on Qt: the main window, the other forms, the frame timer,
-// key tracking and dialogs.
+// key tracking and dialogs. It implements the ports the engine calls out
+// through, and calls the engine only through its one door, WindowEvents.
 #pragma once
 
 #include <QAction>
@@ -8,12 +9,13 @@
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 
 #include "core/host.h"
-#include "form/form1.h"
+#include "core/window_events.h"
 #include "graphics/surface.h"
 #include "platform/qt/engine_windows.h"
 #include "platform/qt/forms.h"
@@ -27,8 +29,10 @@ class QtHost : public Host {
   explicit QtHost(SdlAudioDevice& audio);
   ~QtHost() override;
 
+  // Makes the engine behind the door, on this host.
+  using EngineFactory = std::function<std::unique_ptr<WindowEvents>(Host& host)>;
   // Creates the engine and the windows in their order, running start-up.
-  void Start(const std::filesystem::path& programDir);
+  void Start(const EngineFactory& makeEngine);
   // The orderly end asked for by a termination signal, at any moment: no
   // question; the open dialogs end, FormClose runs once, the windows go and
   // every running event loop is left.
@@ -55,7 +59,7 @@ class QtHost : public Host {
   void PopupMenuAt(PopupMenu menu, Point clientPoint) override;
   void ShowWindow(HostWindow window, bool visible) override;
   bool WindowVisible(HostWindow window) override;
-  void ShowDebugWindow(bool visible) override;
+  void ShowDebugWindow(TDebugWindow& form, bool visible) override;
   Point ClientToScreen(HostWindow window, Point client) override;
   void MoveWindowTo(HostWindow window, Point screen) override;
   void StartSystemMove(HostWindow window) override;
@@ -82,7 +86,6 @@ class QtHost : public Host {
   // the display server every tick would cost a round trip each time.
   void PointerMoved(QPoint global) { pointer_ = global; }
   void PointerLeft();
-  TForm1& Engine() { return *engine_; }
   // A right click on the main window: the attached menu, if any, at `global`.
   void OpenAttachedMenu(QPoint global);
   bool ClosingBySignal() const { return closingBySignal_; }
@@ -115,7 +118,7 @@ class QtHost : public Host {
 
   // Outlives the engine, which closes it as it goes.
   SdlAudioDevice& audio_;
-  std::unique_ptr<TForm1> engine_;
+  std::unique_ptr<WindowEvents> engine_;
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<Form2View> form2_;
   std::unique_ptr<DebugWindowView> debugWindow_;
@@ -135,7 +138,7 @@ class QtHost : public Host {
   // Made only in author mode: a player's game watches nothing.
   std::unique_ptr<QFileSystemWatcher> dataWatcher_;
   QTimer dataSettle_;
-  bool dataPending_ = false;
+  bool dataWatchAsked_ = false, dataPending_ = false;
   // The floating window's key poll, running while that window is shown.
   QTimer timer1_;
   bool fullScreen_ = false;

@@ -13,7 +13,7 @@ class ConfigFormTest : public testing::MenuGame {
   // Opens the dialog from the menu; `session` is what the player does in it.
   void Open(std::function<void(TConfigForm&)> session) {
     host.ConfigSessions.push_back(std::move(session));
-    form->N9Click();
+    form->MenuPicked(MenuItem::Options);
   }
 };
 
@@ -106,7 +106,7 @@ TEST_F(ConfigFormTest, TheWaitIsTakenByReturnButNotByTheCloseBox) {
   EXPECT_EQ(Settings().AutoWaitSec, 7);
   Open([](TConfigForm& f) {
     f.SetPosition(f.MsgTime, 3);
-    f.Button1Click();
+    f.Back();
     EXPECT_TRUE(f.Closed);
   });
   EXPECT_EQ(Settings().AutoWaitSec, 3);
@@ -117,7 +117,7 @@ TEST_F(ConfigFormTest, SettingsReachTheSystemFileAtTheClose) {
   Open([](TConfigForm& f) {
     f.SetPosition(f.SeVol, 5);
     f.SetPosition(f.MsgTime, 9);
-    f.Button1Click();
+    f.Back();
   });
   form->FormClose();
   Launch();

@@ -21,15 +21,15 @@ class DebugWindowTest : public testing::MenuGame {
 // the sound timer shows the auto-advance time.
 TEST_F(DebugWindowTest, LabelsShowTheInputOfEveryTickWhileHidden) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  EXPECT_EQ(Debug().Label1, "Label1");
-  EXPECT_EQ(Debug().Label2, "Label2");
-  EXPECT_EQ(Debug().Label5, "Label5");
+  EXPECT_EQ(Debug().PointerText, "Label1");
+  EXPECT_EQ(Debug().KeysText, "Label2");
+  EXPECT_EQ(Debug().AutoTimerText, "Label5");
   host.CursorMain = {320, 240};
   host.CursorFloat = {320, -120};
   Tick();
   EXPECT_FALSE(host.DebugVisible);
-  EXPECT_EQ(Debug().Label1, "320,240,320,-120");
-  EXPECT_EQ(Debug().Label2, "");
+  EXPECT_EQ(Debug().PointerText, "320,240,320,-120");
+  EXPECT_EQ(Debug().KeysText, "");
 
   const struct {
     std::vector<HostKey> keys;
@@ -53,14 +53,14 @@ TEST_F(DebugWindowTest, LabelsShowTheInputOfEveryTickWhileHidden) {
     if (c.click) Click();
     Tick();
     host.HeldKeys.clear();
-    EXPECT_EQ(Debug().Label2, c.shown);
+    EXPECT_EQ(Debug().KeysText, c.shown);
   }
   Tick();
-  EXPECT_EQ(Debug().Label2, "");
+  EXPECT_EQ(Debug().KeysText, "");
 
   form->RunState().AutoTimer = 1200;
   form->SoundTimerTimer();
-  EXPECT_EQ(Debug().Label5, "1300");
+  EXPECT_EQ(Debug().AutoTimerText, "1300");
 }
 
 // A new game started from the title, with a few values set to show where
@@ -72,10 +72,10 @@ TEST_F(DebugWindowTest, DumpOfANewGameLineForLine) {
   rec.SetGameVar(9, -3);
   rec.SetGameVar(512, 32767);
   rec.SetSysVar(1, -32768);
-  Debug().RichEdit1 = {"old"};
-  Debug().Button1Click();
+  Debug().DumpLines = {"old"};
+  Debug().Dump();
 
-  const std::vector<std::string>& lines = Debug().RichEdit1;
+  const std::vector<std::string>& lines = Debug().DumpLines;
   ASSERT_EQ(lines.size(), 158u);
   const std::string zeros9to16 = "9:-3 10:0 11:0 12:0 13:0 14:0 15:0 16:0 ";
   const struct {
@@ -124,8 +124,8 @@ TEST_F(DebugWindowTest, DumpShowsTheReturnPointsAndTheLog) {
   game.CallDepth = 3;
   form->MessageLog().SetMsgLog(7);
   form->MessageLog().LogCursor = 2;
-  Debug().Button1Click();
-  const std::vector<std::string>& lines = Debug().RichEdit1;
+  Debug().Dump();
+  const std::vector<std::string>& lines = Debug().DumpLines;
   ASSERT_EQ(lines.size(), 158u);
   EXPECT_EQ(lines[133], "1:7 2:1 3:0 4:0 5:0 ");
   EXPECT_EQ(lines[137], "Pos:=2");
@@ -141,18 +141,18 @@ TEST_F(DebugWindowTest, SeenFlagButtonsUnlockAndLockTheCgAlbum) {
   const uint8_t* seen = form->Records().SystemState.GraphicSeen;
   const Albums& albums = form->Albums();
   // Page 1 entry 1 is 221 (odd), page 2 entry 9 is 252 (even).
-  Debug().Button2Click();
+  Debug().MarkOddGraphicsSeen();
   EXPECT_EQ(seen[0], 1);
   EXPECT_EQ(seen[1], 0);
   EXPECT_EQ(seen[1998], 1);
   EXPECT_EQ(seen[1999], 0);
   EXPECT_TRUE(albums.CgUnlocked(1, 1));
   EXPECT_FALSE(albums.CgUnlocked(2, 9));
-  Debug().Button3Click();
+  Debug().MarkEvenGraphicsSeen();
   EXPECT_EQ(seen[0], 1);
   EXPECT_EQ(seen[1999], 1);
   EXPECT_TRUE(albums.CgUnlocked(2, 9));
-  Debug().Button4Click();
+  Debug().ClearGraphicsSeen();
   for (int n = 0; n < kGraphicSeenCount; ++n) ASSERT_EQ(seen[n], 0) << n + 1;
   EXPECT_FALSE(albums.CgUnlocked(1, 1));
   // Only the seen flags: the variables around them keep their values.
@@ -190,12 +190,12 @@ TEST_F(DebugWindowTest, InputStoresOnlyANumberAndValueInRange) {
     const int32_t log[21] = {};
     const int32_t cursor = 1;
     TDebugWindow debug(records, log, cursor);
-    EXPECT_TRUE(debug.RadioButton1);
-    debug.SelectRadioButton2(c.sys);
-    EXPECT_NE(debug.RadioButton1, debug.RadioButton2);
-    debug.Edit1 = c.number;
-    debug.Edit2 = c.value;
-    debug.Button5Click();
+    EXPECT_TRUE(debug.GameVarsChosen);
+    debug.ChooseSysVars(c.sys);
+    EXPECT_NE(debug.GameVarsChosen, debug.SysVarsChosen);
+    debug.VariableNumber = c.number;
+    debug.VariableValue = c.value;
+    debug.SetVariable();
     for (int i = 1; i <= kVarCount; ++i) {
       const bool changed = i == c.var;
       ASSERT_EQ(records.GameVar(i), changed && !c.sys ? c.stored : 11) << "GameVar " << i;

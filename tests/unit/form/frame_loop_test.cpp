@@ -111,7 +111,7 @@ TEST_P(CheckKeyTest, Flags) {
   form->InputState().WheelDownPending = c.wheelDown;
   form->RunState().SkipActive = c.skip;
   form->RunState().AutoMode = 1;
-  host.MenuChecked[MenuItem::N4] = true;
+  host.MenuChecked[MenuItem::AutoAdvance] = true;
   form->InputState().CheckKey();
   EXPECT_EQ(form->InputState().CtrlKey, c.ctrl);
   EXPECT_EQ(form->InputState().ReturnKey, c.ret);
@@ -120,7 +120,7 @@ TEST_P(CheckKeyTest, Flags) {
   EXPECT_EQ(form->InputState().DownKey, c.down);
   const bool any = c.ctrl || c.ret || c.space || c.up || c.down;
   EXPECT_EQ(form->RunState().AutoMode, any ? 0 : 1);
-  EXPECT_EQ(host.MenuChecked[MenuItem::N4], !any);
+  EXPECT_EQ(host.MenuChecked[MenuItem::AutoAdvance], !any);
   EXPECT_EQ(form->InputState().ClickPending + form->InputState().WheelUpPending +
                 form->InputState().WheelDownPending,
             0);

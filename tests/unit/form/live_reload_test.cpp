@@ -156,7 +156,7 @@ TEST_F(LiveReloadGame, FilesThatDoNotReadAreRefusedOnceAndTheOldDataStays) {
     EXPECT_EQ(said.rfind(b.Want, 0), 0u) << said;
     EXPECT_NE(said.find("the old data stays in use"), std::string::npos) << said;
     EXPECT_EQ(form->DataFilesChanged(), "");  // said once
-    EXPECT_EQ(form->DebugWindow().RichEdit1.back(), said);
+    EXPECT_EQ(form->DebugWindow().DumpLines.back(), said);
     EXPECT_EQ(form->GameFiles().ScrIndex, scrIndex);
     EXPECT_EQ(form->GameFiles().MsgIndex, msgIndex);
     EXPECT_EQ(form->Records().ScriptPos(), pos);

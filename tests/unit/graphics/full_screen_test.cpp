@@ -19,21 +19,21 @@ TEST_F(FullScreenTest, TwiceReturnsEveryWindowToItsPlaceAndSize) {
   host.Desktop[testing::TestHost::kMainHandle] = {40, 30, 646, 505, testing::TestHost::kMainHandle};
   const auto before = host.Desktop;
 
-  form->N13Click();
+  form->MenuPicked(MenuItem::FullScreen);
   EXPECT_TRUE(host.FullScreenOn);
   EXPECT_EQ(host.MainFrame, WindowFrame::None);
   EXPECT_EQ(Settings().FullScreen, 1);
-  EXPECT_TRUE(host.MenuChecked[MenuItem::N13]);
+  EXPECT_TRUE(host.MenuChecked[MenuItem::FullScreen]);
   EXPECT_EQ(form->FullScreen().SavedWindowList.size(), before.size());
 
   host.Desktop[7] = {0, 0, 10, 10, 7};  // squeezed meanwhile
-  form->N13Click();
+  form->MenuPicked(MenuItem::FullScreen);
   EXPECT_FALSE(host.FullScreenOn);
   EXPECT_EQ(host.MainFrame, WindowFrame::Dialog);
   EXPECT_EQ(host.ClientWidth, 640);
   EXPECT_EQ(host.ClientHeight, 480);
   EXPECT_EQ(Settings().FullScreen, 0);
-  EXPECT_FALSE(host.MenuChecked[MenuItem::N13]);
+  EXPECT_FALSE(host.MenuChecked[MenuItem::FullScreen]);
   EXPECT_TRUE(form->FullScreen().SavedWindowList.empty());
   for (const auto& [handle, w] : before) {
     SCOPED_TRACE(handle);
@@ -49,10 +49,10 @@ TEST_F(FullScreenTest, AWindowClosedMeanwhileIsSkipped) {
   ASSERT_NO_FATAL_FAILURE(Start());
   host.Desktop[7] = {900, 20, 300, 200, 7};
   host.Desktop[8] = {10, 700, 100, 50, 8};
-  form->N13Click();
+  form->MenuPicked(MenuItem::FullScreen);
   host.Desktop.erase(7);
   host.Desktop[8] = {0, 0, 1, 1, 8};
-  form->N13Click();
+  form->MenuPicked(MenuItem::FullScreen);
   EXPECT_EQ(host.Desktop.count(7), 0u);
   EXPECT_EQ(host.Desktop[8].Top, 700);
 }
@@ -60,7 +60,7 @@ TEST_F(FullScreenTest, AWindowClosedMeanwhileIsSkipped) {
 TEST_F(FullScreenTest, AScreenThatRefusesStillGivesABorderlessWindowInTheCorner) {
   ASSERT_NO_FATAL_FAILURE(Start());
   host.RefuseFullScreen = true;
-  form->N13Click();
+  form->MenuPicked(MenuItem::FullScreen);
   EXPECT_FALSE(host.FullScreenOn);
   EXPECT_EQ(host.MainFrame, WindowFrame::None);
   EXPECT_EQ(host.PlaceOf(HostWindow::Main).X, 0);
@@ -68,7 +68,7 @@ TEST_F(FullScreenTest, AScreenThatRefusesStillGivesABorderlessWindowInTheCorner)
   EXPECT_TRUE(form->FullScreen().SavedWindowList.empty());
   EXPECT_EQ(Settings().FullScreen, 1);
 
-  form->N13Click();
+  form->MenuPicked(MenuItem::FullScreen);
   // Framed again and centred; no window was recorded to move.
   EXPECT_EQ(host.MainFrame, WindowFrame::Dialog);
   EXPECT_EQ(host.PlaceOf(HostWindow::Main).X, (host.ScreenWidth - 640) / 2);
@@ -77,7 +77,7 @@ TEST_F(FullScreenTest, AScreenThatRefusesStillGivesABorderlessWindowInTheCorner)
 
 TEST_F(FullScreenTest, TheModeIsKeptInTheSystemFileAndLeftAtTheClose) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  form->N13Click();
+  form->MenuPicked(MenuItem::FullScreen);
   form->FormClose();
   EXPECT_FALSE(host.FullScreenOn) << "the close leaves full screen";
 

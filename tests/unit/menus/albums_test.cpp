@@ -360,8 +360,8 @@ TEST_F(AlbumTest, SceneReplayEndsBackOnTheSameAlbumPageWithBgm1) {
     Tick();
     // A replay can neither be saved nor left by a load.
     EXPECT_EQ(host.AttachedMenu, PopupMenu::Game);
-    EXPECT_FALSE(host.MenuEnabled[MenuItem::pm1Save]);
-    EXPECT_FALSE(host.MenuEnabled[MenuItem::pm1Load]);
+    EXPECT_FALSE(host.MenuEnabled[MenuItem::Save]);
+    EXPECT_FALSE(host.MenuEnabled[MenuItem::Load]);
 
     Click();
     ASSERT_GT(TickUntil(state::kWaitSceneAlbum), 0);
@@ -410,7 +410,7 @@ TEST_F(AlbumTest, ReplayLeftEarlyIsOverWhenTheNextGameStarts) {
     if (c.returnToTitle) {
       ASSERT_GT(TickUntil(state::kWaitMessage), 0);
       host.QueryAnswers = {true};
-      form->N11Click();
+      form->MenuPicked(MenuItem::ReturnToTitle);
       EXPECT_EQ(Run().SceneReplay, 0);
     }
     ASSERT_GT(TickUntil(state::kWaitTitleMenu), 0);
@@ -419,8 +419,8 @@ TEST_F(AlbumTest, ReplayLeftEarlyIsOverWhenTheNextGameStarts) {
     // The game runs to its end and starts its script over: never the album.
     for (int i = 0; i < 200 && Run().EngineState != state::kDispSceneAlbum; ++i) {
       if (Run().EngineState == state::kWaitMessage) {
-        EXPECT_TRUE(host.MenuEnabled[MenuItem::pm1Save]);
-        EXPECT_TRUE(host.MenuEnabled[MenuItem::pm1Load]);
+        EXPECT_TRUE(host.MenuEnabled[MenuItem::Save]);
+        EXPECT_TRUE(host.MenuEnabled[MenuItem::Load]);
         Click();
       }
       Tick();

@@ -20,20 +20,20 @@ TEST_F(ContextMenuTest, ItemsInOrderWithTheirCaptionsAndKinds) {
     bool checkable;
     SlotList slots;
   } expected[] = {
-      {MenuItem::N2, "メッセージスキップ", false, SlotList::None},
-      {MenuItem::N3, "既読メッセージスキップ", false, SlotList::None},
-      {MenuItem::N4, "メッセージ自動進行", true, SlotList::None},
-      {MenuItem::N1, "メッセージウィンドウの消去", false, SlotList::None},
-      {MenuItem::N14, "メッセージウィンドウのフロート化", true, SlotList::None},
-      {MenuItem::N5, "-", false, SlotList::None},
-      {MenuItem::pm1Save, "ＳＡＶＥ", false, SlotList::pm1Save},
-      {MenuItem::pm1Load, "ＬＯＡＤ", false, SlotList::pm1Load},
-      {MenuItem::N8, "-", false, SlotList::None},
-      {MenuItem::N13, "フルスクリーン", true, SlotList::None},
-      {MenuItem::N9, "オプション", false, SlotList::None},
-      {MenuItem::N10, "-", false, SlotList::None},
-      {MenuItem::N11, "タイトルへ戻る", false, SlotList::None},
-      {MenuItem::N12, "終了", false, SlotList::None},
+      {MenuItem::Skip, "メッセージスキップ", false, SlotList::None},
+      {MenuItem::ReadSkip, "既読メッセージスキップ", false, SlotList::None},
+      {MenuItem::AutoAdvance, "メッセージ自動進行", true, SlotList::None},
+      {MenuItem::ToggleMessageWindow, "メッセージウィンドウの消去", false, SlotList::None},
+      {MenuItem::FloatWindow, "メッセージウィンドウのフロート化", true, SlotList::None},
+      {MenuItem::SeparatorModes, "-", false, SlotList::None},
+      {MenuItem::Save, "ＳＡＶＥ", false, SlotList::Save},
+      {MenuItem::Load, "ＬＯＡＤ", false, SlotList::Load},
+      {MenuItem::SeparatorSlots, "-", false, SlotList::None},
+      {MenuItem::FullScreen, "フルスクリーン", true, SlotList::None},
+      {MenuItem::Options, "オプション", false, SlotList::None},
+      {MenuItem::SeparatorOptions, "-", false, SlotList::None},
+      {MenuItem::ReturnToTitle, "タイトルへ戻る", false, SlotList::None},
+      {MenuItem::Quit, "終了", false, SlotList::None},
   };
   ASSERT_EQ(host.GameMenu.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
@@ -62,22 +62,22 @@ TEST_F(ContextMenuTest, OpeningStopsAutoAdvanceAndRefreshesChecksAndCaption) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.floatMode) << int(c.fullScreen));
-    form->N4Click();
+    form->MenuPicked(MenuItem::AutoAdvance);
     ASSERT_EQ(form->RunState().AutoMode, 1);
-    ASSERT_TRUE(host.MenuChecked[MenuItem::N4]);
+    ASSERT_TRUE(host.MenuChecked[MenuItem::AutoAdvance]);
     form->Records().SystemState.FloatMode = c.floatMode;
     form->Records().SystemState.FullScreen = c.fullScreen;
     form->MessageWindow().MsgWinVisible = c.msgWinVisible;
-    form->PopupMenu1Popup();
+    form->MenuOpening(PopupMenu::Game);
     EXPECT_EQ(form->RunState().AutoMode, 0);
-    EXPECT_FALSE(host.MenuChecked[MenuItem::N4]);
-    EXPECT_EQ(host.MenuChecked[MenuItem::N14], c.floatMode != 0);
-    EXPECT_EQ(host.MenuChecked[MenuItem::N13], c.fullScreen != 0);
-    EXPECT_EQ(host.MenuCaption[MenuItem::N1], c.n1Caption);
+    EXPECT_FALSE(host.MenuChecked[MenuItem::AutoAdvance]);
+    EXPECT_EQ(host.MenuChecked[MenuItem::FloatWindow], c.floatMode != 0);
+    EXPECT_EQ(host.MenuChecked[MenuItem::FullScreen], c.fullScreen != 0);
+    EXPECT_EQ(host.MenuCaption[MenuItem::ToggleMessageWindow], c.n1Caption);
   }
   // Choosing auto-advance after opening always switches it on.
-  form->PopupMenu1Popup();
-  form->MenuClick(MenuItem::N4);
+  form->MenuOpening(PopupMenu::Game);
+  form->MenuPicked(MenuItem::AutoAdvance);
   EXPECT_EQ(form->RunState().AutoMode, 1);
 }
 
@@ -93,7 +93,7 @@ TEST_F(ContextMenuTest, HidingShowsTheSceneAndShowingBringsTheWindowBackNextTick
   };
   ASSERT_FALSE(mainStripIs(comp, 360));  // the window is up
 
-  form->MenuClick(MenuItem::N1);
+  form->MenuPicked(MenuItem::ToggleMessageWindow);
   EXPECT_EQ(form->MessageWindow().MsgWinVisible, 0);
   EXPECT_TRUE(mainStripIs(comp, 360));
   EXPECT_EQ(form->InputState().KeyGuard, 0);  // unlike Space, no guard
@@ -101,9 +101,9 @@ TEST_F(ContextMenuTest, HidingShowsTheSceneAndShowingBringsTheWindowBackNextTick
   EXPECT_TRUE(mainStripIs(comp, 360));
   EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
 
-  form->PopupMenu1Popup();
-  EXPECT_EQ(host.MenuCaption[MenuItem::N1], "メッセージウィンドウの表示");
-  form->MenuClick(MenuItem::N1);
+  form->MenuOpening(PopupMenu::Game);
+  EXPECT_EQ(host.MenuCaption[MenuItem::ToggleMessageWindow], "メッセージウィンドウの表示");
+  form->MenuPicked(MenuItem::ToggleMessageWindow);
   EXPECT_EQ(form->MessageWindow().MsgWinVisible, 1);
   EXPECT_EQ(form->InputState().KeyGuard, 0);
   Tick();
@@ -146,19 +146,19 @@ TEST_F(ContextMenuTest, AttachedOnlyWhileAPageOrChoiceWaits) {
 TEST_F(ContextMenuTest, SaveAndLoadAreGreyedOutDuringASceneReplay) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ToFirstPage());
-  EXPECT_TRUE(host.MenuEnabled[MenuItem::pm1Save]);
-  EXPECT_TRUE(host.MenuEnabled[MenuItem::pm1Load]);
+  EXPECT_TRUE(host.MenuEnabled[MenuItem::Save]);
+  EXPECT_TRUE(host.MenuEnabled[MenuItem::Load]);
   form->RunState().SceneReplay = 1;
   Tick();
-  EXPECT_FALSE(host.MenuEnabled[MenuItem::pm1Save]);
-  EXPECT_FALSE(host.MenuEnabled[MenuItem::pm1Load]);
+  EXPECT_FALSE(host.MenuEnabled[MenuItem::Save]);
+  EXPECT_FALSE(host.MenuEnabled[MenuItem::Load]);
   EXPECT_EQ(host.AttachedMenu, PopupMenu::Game);
 }
 
 TEST_F(ContextMenuTest, QuitItemAsksTheMainWindowToClose) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ToFirstPage());
-  form->MenuClick(MenuItem::N12);
+  form->MenuPicked(MenuItem::Quit);
   EXPECT_EQ(host.CloseRequests, 1);
 }
 

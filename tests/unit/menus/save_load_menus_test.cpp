@@ -64,12 +64,12 @@ TEST_F(SaveLoadTest, SlotListsShowTimeAndCommentAndMarkTheNewest) {
   SetWriteTime(Slot(2), 2024, 7, 15, 9, 5);
   SetWriteTime(Slot(5), 2025, 1, 2, 23, 59);
 
-  form->pm1SaveClick();
-  form->pm1LoadClick();
-  form->PopupMenu2Popup();
-  for (SlotList list : {SlotList::pm1Save, SlotList::pm1Load, SlotList::pm2Load}) {
+  form->SlotListOpening(SlotList::Save);
+  form->SlotListOpening(SlotList::Load);
+  form->MenuOpening(PopupMenu::TitleLoad);
+  for (SlotList list : {SlotList::Save, SlotList::Load, SlotList::TitleLoad}) {
     SCOPED_TRACE(static_cast<int>(list));
-    const bool loadList = list != SlotList::pm1Save;
+    const bool loadList = list != SlotList::Save;
     for (int n = 1; n <= 30; ++n) {
       SCOPED_TRACE(n);
       const auto& item = Item(list, n);
@@ -87,38 +87,38 @@ TEST_F(SaveLoadTest, SlotListsShowTimeAndCommentAndMarkTheNewest) {
 
   // Slot 2 written last now: the mark moves, and only one item carries it.
   SetWriteTime(Slot(2), 2025, 6, 1, 0, 0);
-  form->pm1LoadClick();
-  EXPECT_TRUE(Item(SlotList::pm1Load, 2).Checked);
-  EXPECT_FALSE(Item(SlotList::pm1Load, 5).Checked);
+  form->SlotListOpening(SlotList::Load);
+  EXPECT_TRUE(Item(SlotList::Load, 2).Checked);
+  EXPECT_FALSE(Item(SlotList::Load, 5).Checked);
 }
 
 TEST_F(SaveLoadTest, EqualStampsMarkTheLowerSlotAndNoUsedSlotMarksNone) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  form->pm1LoadClick();
-  for (int n = 1; n <= 30; ++n) EXPECT_FALSE(Item(SlotList::pm1Load, n).Checked) << n;
+  form->SlotListOpening(SlotList::Load);
+  for (int n = 1; n <= 30; ++n) EXPECT_FALSE(Item(SlotList::Load, n).Checked) << n;
 
   WriteFileBytes(Slot(7), UsedSlotBytes(u"七"));
   WriteFileBytes(Slot(3), UsedSlotBytes(u"三"));
   SetWriteTime(Slot(3), 2024, 5, 5, 12, 0);
   SetWriteTime(Slot(7), 2024, 5, 5, 12, 0);
-  form->pm1LoadClick();
-  EXPECT_TRUE(Item(SlotList::pm1Load, 3).Checked);
-  EXPECT_FALSE(Item(SlotList::pm1Load, 7).Checked);
+  form->SlotListOpening(SlotList::Load);
+  EXPECT_TRUE(Item(SlotList::Load, 3).Checked);
+  EXPECT_FALSE(Item(SlotList::Load, 7).Checked);
 }
 
 TEST_F(SaveLoadTest, MissingSlotFileIsMadeAgainFromTheLiveGame) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   host.CommentAnswers = {u"いま"};
-  form->pm1Save1Click(1);
+  form->SlotPicked(SlotList::Save, 1);
   std::filesystem::remove(Slot(9));
-  form->pm1SaveClick();
+  form->SlotListOpening(SlotList::Save);
   ASSERT_TRUE(std::filesystem::exists(Slot(9)));
   const std::vector<uint8_t> bytes = ReadFileBytes(Slot(9));
   ASSERT_EQ(bytes.size(), 1376u);
   EXPECT_EQ(std::memcmp(bytes.data(), &form->Records().GameState, 1376), 0);
   // A save happened earlier, so it shows as a used slot with that comment.
-  EXPECT_NE(Item(SlotList::pm1Save, 9).Caption.find("　いま"), std::string::npos);
+  EXPECT_NE(Item(SlotList::Save, 9).Caption.find("　いま"), std::string::npos);
 }
 
 TEST_F(SaveLoadTest, CommentIsCutToItsFieldAndShownInTheList) {
@@ -140,14 +140,14 @@ TEST_F(SaveLoadTest, CommentIsCutToItsFieldAndShownInTheList) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     host.CommentAnswers = {c.typed};
-    form->pm1Save1Click(6);
+    form->SlotPicked(SlotList::Save, 6);
     std::u16string expected = c.stored;
     expected.resize(13, u'\0');
     const std::vector<uint8_t> bytes = ReadFileBytes(Slot(6));
     EXPECT_EQ(StoredComment(bytes), expected);
     EXPECT_EQ(bytes[0], 1);
-    form->pm1SaveClick();
-    const std::string caption = Item(SlotList::pm1Save, 6).Caption;
+    form->SlotListOpening(SlotList::Save);
+    const std::string caption = Item(SlotList::Save, 6).Caption;
     ASSERT_GE(caption.size(), 16u + 3u);
     EXPECT_EQ(caption.substr(16), std::string("　") + c.shown);
   }
@@ -161,14 +161,14 @@ TEST_F(SaveLoadTest, SavingShowsTheOldCommentAndCancelLeavesTheFileAlone) {
   WriteFileBytes(Slot(4), old);
   const GameStateRecord live = form->Records().GameState;
 
-  form->pm1Save1Click(4);  // no answer: "中止"
+  form->SlotPicked(SlotList::Save, 4);  // no answer: "中止"
   ASSERT_EQ(host.CommentsShown.size(), 1u);
   EXPECT_EQ(host.CommentsShown[0], u"前のコメント");
   EXPECT_EQ(ReadFileBytes(Slot(4)), old);
   EXPECT_EQ(std::memcmp(&live, &form->Records().GameState, sizeof live), 0);
 
   // A slot the engine made empty shows an empty box.
-  form->pm1Save1Click(8);
+  form->SlotPicked(SlotList::Save, 8);
   ASSERT_EQ(host.CommentsShown.size(), 2u);
   EXPECT_EQ(host.CommentsShown[1], u"");
   EXPECT_EQ(ReadFileBytes(Slot(8)), BlankSlotBytes());
@@ -181,7 +181,7 @@ TEST_F(SaveLoadTest, SavingIntoAReadOnlySlotReportsAndAsksNothing) {
   WriteFileBytes(Slot(10), old);
   ::chmod(Slot(10).c_str(), 0444);
   host.CommentAnswers = {u"上書き"};
-  form->pm1Save1Click(10);
+  form->SlotPicked(SlotList::Save, 10);
   ::chmod(Slot(10).c_str(), 0644);
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], "ファイルへのアクセスが拒否されました");
@@ -197,7 +197,7 @@ TEST_F(SaveLoadTest, SaveWritesTheLiveGameWithTheLoopingEffects) {
   form->Sound().PlaySE(1, 4, 1);  // channel 1: effect 4, looped
   form->Sound().PlaySE(2, 9, 2);  // channel 2: effect 9, once
   host.CommentAnswers = {u"効果音"};
-  form->pm1Save1Click(3);
+  form->SlotPicked(SlotList::Save, 3);
   const std::vector<uint8_t> bytes = ReadFileBytes(Slot(3));
   ASSERT_EQ(bytes.size(), 1376u);
   EXPECT_EQ(std::memcmp(bytes.data(), &rec.GameState, 1376), 0);
@@ -222,7 +222,7 @@ TEST_F(SaveLoadTest, LoadRestoresLayersMusicAndShowsTheSavedPageAgain) {
   const Surface savedPage = form->Surfaces().MsgBmp;
   const int32_t savedMsg = form->Records().GameState.CurMsgNo;
   host.CommentAnswers = {u"二ページ目"};
-  form->pm1Save1Click(4);
+  form->SlotPicked(SlotList::Save, 4);
   const std::vector<uint8_t> savedFile = ReadFileBytes(Slot(4));
 
   // On to the third page, over another scene.
@@ -232,7 +232,7 @@ TEST_F(SaveLoadTest, LoadRestoresLayersMusicAndShowsTheSavedPageAgain) {
   ASSERT_EQ(form->Records().GameState.BgNo, 101);
   ASSERT_NE(form->Records().GameState.CurMsgNo, savedMsg);
 
-  form->pm1Load1Click(4);
+  form->SlotPicked(SlotList::Load, 4);
   EXPECT_EQ(form->RunState().EngineState, state::kRestoreGame);
   EXPECT_EQ(form->Records().ScriptPos(), savedPos - 1);
   EXPECT_EQ(form->MessageLog().LogEntry(1), 0);
@@ -257,22 +257,22 @@ TEST_F(SaveLoadTest, LoadRestoresLayersMusicAndShowsTheSavedPageAgain) {
   EXPECT_EQ(std::memcmp(form->Surfaces().MsgBmp.Data(), savedPage.Data(), savedPage.ByteSize()), 0);
   // Loading writes nothing: the list shows the slot as it was saved.
   EXPECT_EQ(ReadFileBytes(Slot(4)), savedFile);
-  form->pm1SaveClick();
-  EXPECT_NE(Item(SlotList::pm1Save, 4).Caption.find("　二ページ目"), std::string::npos);
+  form->SlotListOpening(SlotList::Save);
+  EXPECT_NE(Item(SlotList::Save, 4).Caption.find("　二ページ目"), std::string::npos);
 }
 
 TEST_F(SaveLoadTest, LoopedEffectRestartsAfterLoad) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   host.CommentAnswers = {u"x"};
-  form->pm1Save1Click(1);
+  form->SlotPicked(SlotList::Save, 1);
   std::vector<uint8_t> bytes = ReadFileBytes(Slot(1));
   bytes[1332] = 4;  // Se1No
   bytes[1337] = 1;  // Se1Loop
   bytes[1340] = 6;  // Se2No, not looped
   for (int v = 31; v <= 34; ++v) bytes[2 * v] = bytes[2 * v + 1] = 0;
   WriteFileBytes(Slot(1), bytes);
-  form->pm1Load1Click(1);
+  form->SlotPicked(SlotList::Load, 1);
   Tick();
   EXPECT_EQ(form->Records().GameVar(31), 4);
   EXPECT_EQ(form->Records().GameVar(32), 1);
@@ -284,17 +284,17 @@ TEST_F(SaveLoadTest, TitleLoadMenuLoadsTheChosenSlot) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   host.CommentAnswers = {u"タイトルから"};
-  form->pm1Save1Click(12);
+  form->SlotPicked(SlotList::Save, 12);
   const int32_t savedPos = form->Records().ScriptPos();
   host.QueryAnswers = {true};
-  form->N11Click();
+  form->MenuPicked(MenuItem::ReturnToTitle);
   ASSERT_NO_FATAL_FAILURE(ToTitle());
 
   host.MenuChoices.push_back([this] {
-    EXPECT_TRUE(Item(SlotList::pm2Load, 12).Enabled);
-    EXPECT_FALSE(Item(SlotList::pm2Load, 11).Enabled);
-    EXPECT_NE(Item(SlotList::pm2Load, 12).Caption.find("　タイトルから"), std::string::npos);
-    form->SlotClick(SlotList::pm2Load, 12);
+    EXPECT_TRUE(Item(SlotList::TitleLoad, 12).Enabled);
+    EXPECT_FALSE(Item(SlotList::TitleLoad, 11).Enabled);
+    EXPECT_NE(Item(SlotList::TitleLoad, 12).Caption.find("　タイトルから"), std::string::npos);
+    form->SlotPicked(SlotList::TitleLoad, 12);
   });
   host.CursorMain = {550, 260};
   Click();
@@ -337,7 +337,7 @@ TEST_F(SaveLoadTest, SlotThatCannotBeLoadedLeavesTheGameAsItWas) {
     ::chmod(Slot(4).c_str(), c.readOnly ? 0444 : 0644);
     host.Errors.clear();
     const GameStateRecord before = form->Records().GameState;
-    form->pm1Load1Click(4);
+    form->SlotPicked(SlotList::Load, 4);
     ASSERT_EQ(host.Errors.size(), 1u);
     EXPECT_EQ(host.Errors[0], c.error);
     EXPECT_EQ(std::memcmp(&before, &form->Records().GameState, sizeof before), 0);

@@ -134,16 +134,16 @@ TEST_F(TitleMenuTest, ClickOrReturnOffTheButtonsDoesNothing) {
 
 TEST_F(TitleMenuTest, NewGameHandsOverSilentlyWithTheGamePartsSheet) {
   ASSERT_NO_FATAL_FAILURE(StartAtTitle());
-  host.MenuEnabled[MenuItem::pm1Save] = false;
-  host.MenuEnabled[MenuItem::pm1Load] = false;
+  host.MenuEnabled[MenuItem::Save] = false;
+  host.MenuEnabled[MenuItem::Load] = false;
   host.CursorMain = {484, 216};
   Click();
   Tick();
   EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
   EXPECT_EQ(form->RunState().InGame, 1);
   EXPECT_EQ(form->Surfaces().PartsBmp.Row(0)[0], 0x10);  // graphic 10
-  EXPECT_TRUE(host.MenuEnabled[MenuItem::pm1Save]);
-  EXPECT_TRUE(host.MenuEnabled[MenuItem::pm1Load]);
+  EXPECT_TRUE(host.MenuEnabled[MenuItem::Save]);
+  EXPECT_TRUE(host.MenuEnabled[MenuItem::Load]);
   EXPECT_FALSE(host.FloatVisible);
   EXPECT_EQ(form->Records().GameState.BgmNo, 0);
   EXPECT_EQ(form->Records().GameState.BgmOn, 0);
@@ -195,7 +195,7 @@ TEST_F(TitleMenuTest, LoadButtonPopsUpTheLoadMenuAndDismissingItKeepsWaiting) {
   EXPECT_EQ(host.Popups[0].Attached, PopupMenu::TitleLoad);
   EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
   // Opening it built its list.
-  EXPECT_EQ(host.SlotItems.count({SlotList::pm2Load, 30}), 1u);
+  EXPECT_EQ(host.SlotItems.count({SlotList::TitleLoad, 30}), 1u);
   Tick(3);
   EXPECT_EQ(form->RunState().EngineState, state::kWaitTitleMenu);
   EXPECT_EQ(host.Popups.size(), 1u);
@@ -205,7 +205,7 @@ TEST_F(TitleMenuTest, ReturnToTitleAsksOnTheMainWindowAndCancelChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   const GameStateRecord before = form->Records().GameState;
-  form->N11Click();
+  form->MenuPicked(MenuItem::ReturnToTitle);
   ASSERT_EQ(host.Queries.size(), 1u);
   EXPECT_EQ(host.Queries[0], "タイトルに戻りますか？");
   EXPECT_TRUE(form->QueryForm().CentreOnMainWindow);
@@ -219,7 +219,7 @@ TEST_F(TitleMenuTest, ReturnToTitleConfirmedRunsScript1FromTitleInSilence) {
   ASSERT_NO_FATAL_FAILURE(Start(std::string("  jump TITLE\n  halt\n") + testing::kStoryScript));
   ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   host.QueryAnswers = {true};
-  form->N11Click();
+  form->MenuPicked(MenuItem::ReturnToTitle);
   EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
   EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
   EXPECT_EQ(form->Records().CurScript(), 1);
@@ -256,7 +256,7 @@ TEST_F(TitleMenuTest, ReturnToTitleWithoutAScript1ShowsTheErrorFallsSilentAndSto
     }
     host.Errors.clear();
     host.QueryAnswers = {true};
-    form->N11Click();
+    form->MenuPicked(MenuItem::ReturnToTitle);
     ASSERT_EQ(host.Errors.size(), 1u);
     EXPECT_EQ(host.Errors[0], c.error);
     EXPECT_EQ(form->Records().GameState.BgmOn, 0);

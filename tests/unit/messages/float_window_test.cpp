@@ -152,10 +152,10 @@ TEST_F(FloatWindowTest, N14MovesTheMessageWindowOutAndBack) {
     return true;
   };
 
-  host.MenuChecked[MenuItem::N14] = false;
-  form->N14Click();
+  host.MenuChecked[MenuItem::FloatWindow] = false;
+  form->MenuPicked(MenuItem::FloatWindow);
   EXPECT_EQ(Settings().FloatMode, 1);
-  EXPECT_TRUE(host.MenuChecked[MenuItem::N14]);
+  EXPECT_TRUE(host.MenuChecked[MenuItem::FloatWindow]);
   EXPECT_TRUE(host.FloatVisible);
   // Over the message window's place in the main window.
   const Point main = host.PlaceOf(HostWindow::Main);
@@ -166,9 +166,9 @@ TEST_F(FloatWindowTest, N14MovesTheMessageWindowOutAndBack) {
   EXPECT_TRUE(sameAs(host.FloatImage, 0, s.FloatMsgBmp));
   EXPECT_FALSE(sameAs(host.FloatImage, 0, s.MsgWinBmp)) << "the page's text is missing";
 
-  form->N14Click();
+  form->MenuPicked(MenuItem::FloatWindow);
   EXPECT_EQ(Settings().FloatMode, 0);
-  EXPECT_FALSE(host.MenuChecked[MenuItem::N14]);
+  EXPECT_FALSE(host.MenuChecked[MenuItem::FloatWindow]);
   EXPECT_FALSE(host.FloatVisible);
   Surface strip(640, 120, PixelFormat::Bgr24);
   CopyRect(strip, 0, 0, host.MainImage, layout::kMsgArea);
@@ -204,7 +204,7 @@ TEST_F(FloatWindowTest, MarginsDragAndTheMiddleClicksWithoutEndingSkip) {
 TEST_F(FloatWindowTest, ClickOnTheFloatingWindowAdvancesThePage) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ToFirstPage());
-  form->N14Click();
+  form->MenuPicked(MenuItem::FloatWindow);
   const int32_t page = form->Records().GameState.CurMsgNo;
   Float().Form2.FormMouseDown(true, 320, 60);
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
@@ -247,11 +247,11 @@ TEST_F(FloatWindowTest, Timer1PollsTheKeysOnlyWhileTheWindowIsShown) {
 TEST_F(FloatWindowTest, ALoadPutsTheDraggedWindowBackAtTheAnchor) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(ToFirstPage());
-  form->N14Click();
+  form->MenuPicked(MenuItem::FloatWindow);
   host.MoveWindowTo(HostWindow::Float, {5, 6});  // the player dragged it away
   host.CommentAnswers.push_back(u"x");
-  form->pm1Save1Click(1);
-  form->pm1Load1Click(1);
+  form->SlotPicked(SlotList::Save, 1);
+  form->SlotPicked(SlotList::Load, 1);
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   const Point main = host.PlaceOf(HostWindow::Main);
   EXPECT_EQ(host.PlaceOf(HostWindow::Float).X, main.X);

@@ -268,7 +268,7 @@ TEST_F(MessageGame, ReadSkipPassesReadPagesAndStopsAtUnreadOnes) {
   ASSERT_NO_FATAL_FAILURE(
       Start("msg 1\nmsg 2\nmsg 1\nmsg 3\nhalt\n", "@1\nいち\n@2\nに\n@3\nさん\n"));
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
-  form->N3Click();  // skips the unread page on screen at once
+  form->MenuPicked(MenuItem::ReadSkip);  // skips the unread page on screen at once
   ASSERT_EQ(TickUntil(state::kWaitMessage), 3);
   EXPECT_EQ(form->Records().GameState.CurMsgNo, 2);
   EXPECT_EQ(form->RunState().SkipActive, 0);  // unread: stops
@@ -297,7 +297,7 @@ TEST_F(MessageGame, HiddenWindowIgnoresInputUntilSpace) {
   EXPECT_EQ(form->MessageWindow().MsgWinVisible, 0);
   EXPECT_TRUE(SameBytes(host.MainImage, form->Surfaces().CompBmp));
   form->Records().SystemState.AutoWaitSec = 1;
-  form->N4Click();
+  form->MenuPicked(MenuItem::AutoAdvance);
   Tick(12);
   Click();
   Tick();
@@ -325,8 +325,8 @@ TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
     host = testing::TestHost();
     ASSERT_NO_FATAL_FAILURE(Start("msg 1\nset g5 1\nhalt\n", "@1\nじどう\n"));
     form->Records().SystemState.AutoWaitSec = static_cast<int16_t>(seconds);
-    form->N4Click();
-    EXPECT_TRUE(host.MenuChecked[MenuItem::N4]);
+    form->MenuPicked(MenuItem::AutoAdvance);
+    EXPECT_TRUE(host.MenuChecked[MenuItem::AutoAdvance]);
     ASSERT_GT(TickUntil(state::kWaitMessage), 0);
     const uint32_t complete = host.Now;
     ASSERT_GT(TickUntil(state::kTaskScript, 2000), 0);
@@ -342,7 +342,7 @@ TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
                  testing::WaveFile16(std::vector<int16_t>(44100 * 2, 100), 2, 44100));
   ASSERT_NO_FATAL_FAILURE(Launch());
   form->Records().SystemState.AutoWaitSec = 1;
-  form->N4Click();
+  form->MenuPicked(MenuItem::AutoAdvance);
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   ASSERT_TRUE(form->Sound().VoiceBuffer().IsPlaying());
   const uint32_t waiting = host.Now;
@@ -485,7 +485,7 @@ TEST_F(MessageGame, ChoiceRowsHitTestAtTheirEdgesAndFollowTheMouse) {
 TEST_F(MessageGame, RowsBeyondTheChoicesNeverLightAndSkipEndsAtAChoice) {
   ASSERT_NO_FATAL_FAILURE(Start("msg 2\nselect 1\nhalt\n", "@1\nはい\nいいえ\n@2\nまえ\n"));
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
-  form->N2Click();
+  form->MenuPicked(MenuItem::Skip);
   ASSERT_GT(TickUntil(state::kWaitSelect), 0);
   Tick();
   EXPECT_EQ(form->RunState().SkipActive, 0);

@@ -32,7 +32,7 @@ TEST_F(SlotFileTest, SaveWritesTheLiveRecordByteForByte) {
   form->Records().SetGameVar(1, 3);
   const char16_t comment[] = u"十二文字の全角コメント。";
   std::memcpy(form->Records().GameState.SaveComment, comment, 24);
-  ASSERT_TRUE(form->SlotFiles().CreateSaveFile(3).ok());
+  ASSERT_TRUE(form->SlotFiles().Save(3, form->Records().GameState).ok());
   std::vector<uint8_t> bytes = ReadFileBytes(dir / "Save03.dat");
   ASSERT_EQ(bytes.size(), 1376u);
   EXPECT_EQ(bytes[0], 1);
@@ -47,14 +47,14 @@ TEST_F(SlotFileTest, SaveWritesTheLiveRecordByteForByte) {
 TEST_F(SlotFileTest, ReadFillsLiveOrPreviewRecord) {
   form->Records().GameState.SlotUsed = 1;
   form->Records().SetGameVar(2, 99);
-  ASSERT_TRUE(form->SlotFiles().CreateSaveFile(12).ok());
+  ASSERT_TRUE(form->SlotFiles().Save(12, form->Records().GameState).ok());
   form->Records().GameState = BlankGameState();
 
-  ASSERT_TRUE(form->SlotFiles().ReadSaveFileW(12).ok());
+  ASSERT_TRUE(form->SlotFiles().Load(12, form->Records().PreviewState).ok());
   EXPECT_EQ(form->Records().PreviewState.SlotUsed, 1);
   EXPECT_EQ(form->Records().GameVar(2), 0);  // the live game is not touched
 
-  ASSERT_TRUE(form->SlotFiles().ReadSaveFile(12).ok());
+  ASSERT_TRUE(form->SlotFiles().Load(12, form->Records().GameState).ok());
   EXPECT_EQ(form->Records().GameVar(2), 99);
 }
 
@@ -63,16 +63,18 @@ TEST_F(SlotFileTest, ShortOrReadOnlySlotLeavesTheLiveGameUnchanged) {
   const GameStateRecord before = form->Records().GameState;
 
   WriteFileBytes(dir / "Save08.dat", std::vector<uint8_t>(1000, 0x22));
-  IoStatus shortRead = form->SlotFiles().ReadSaveFile(8);
+  IoStatus shortRead = form->SlotFiles().Load(8, form->Records().GameState);
   EXPECT_EQ(shortRead.Text(), "ファイルの末尾以降を読み込みました");
 
   ::chmod((dir / "Save09.dat").c_str(), 0444);
-  IoStatus readOnly = form->SlotFiles().ReadSaveFile(9);
+  IoStatus readOnly = form->SlotFiles().Load(9, form->Records().GameState);
   EXPECT_EQ(readOnly.Text(), "ファイルへのアクセスが拒否されました");
-  EXPECT_EQ(form->SlotFiles().CreateSaveFile(9).Text(), "ファイルへのアクセスが拒否されました");
+  EXPECT_EQ(form->SlotFiles().Save(9, form->Records().GameState).Text(),
+            "ファイルへのアクセスが拒否されました");
 
   std::filesystem::remove(dir / "Save10.dat");
-  EXPECT_EQ(form->SlotFiles().ReadSaveFile(10).Text(), "ファイルが見つかりません");
+  EXPECT_EQ(form->SlotFiles().Load(10, form->Records().GameState).Text(),
+            "ファイルが見つかりません");
 
   EXPECT_EQ(std::memcmp(&form->Records().GameState, &before, sizeof before), 0);
 }
@@ -82,9 +84,9 @@ TEST_F(SlotFileTest, LongerSlotFileIsReadAndRewrittenAtExactSize) {
   longer[2] = 42;
   longer.resize(2000, 0x33);
   WriteFileBytes(dir / "Save02.dat", longer);
-  ASSERT_TRUE(form->SlotFiles().ReadSaveFile(2).ok());
+  ASSERT_TRUE(form->SlotFiles().Load(2, form->Records().GameState).ok());
   EXPECT_EQ(form->Records().GameVar(1), 42);
-  ASSERT_TRUE(form->SlotFiles().CreateSaveFile(2).ok());
+  ASSERT_TRUE(form->SlotFiles().Save(2, form->Records().GameState).ok());
   EXPECT_EQ(ReadFileBytes(dir / "Save02.dat").size(), 1376u);
 }
 

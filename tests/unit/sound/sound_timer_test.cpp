@@ -39,7 +39,7 @@ TEST_F(SoundTimerTest, APageLeftWaitingForWeeksStillAutoAdvances) {
   EXPECT_EQ(form->RunState().AutoTimer, kMax);
 
   // Switched on now, the long-due page goes on at the next tick.
-  form->N4Click();
+  form->MenuPicked(MenuItem::AutoAdvance);
   Tick();
   EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
   Tick();

@@ -27,7 +27,7 @@ class HeadlessHost : public Host {
   void SetClientSize(int, int) override {}
   void ShowWindow(HostWindow, bool) override {}
   bool WindowVisible(HostWindow) override { return false; }
-  void ShowDebugWindow(bool) override {}
+  void ShowDebugWindow(TDebugWindow&, bool) override {}
   Point ClientToScreen(HostWindow, Point client) override { return client; }
   void MoveWindowTo(HostWindow, Point) override {}
   void StartSystemMove(HostWindow) override {}
