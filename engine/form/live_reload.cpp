@@ -70,11 +70,38 @@ int32_t LiveReload::ResumePos(const std::vector<ScriptInstr>& oldBody, int32_t o
   return -1;
 }
 
+int32_t LiveReload::ReturnPos(const std::vector<ScriptInstr>& oldBody, int32_t oldPos,
+                              const std::vector<ScriptInstr>& newBody) {
+  if (oldPos < 0 || oldPos >= static_cast<int32_t>(oldBody.size())) return oldPos;
+  const ScriptInstr& call = oldBody[static_cast<size_t>(oldPos)];
+  int32_t anchor = oldPos;
+  for (int32_t i = oldPos; i >= 0; --i) {
+    const ScriptInstr& label = oldBody[static_cast<size_t>(i)];
+    if (label.Op != op::kLabel) continue;
+    for (size_t j = 0; j < newBody.size(); ++j) {
+      if (newBody[j].Op == op::kLabel && newBody[j].C == label.C && newBody[j].D == label.D) {
+        anchor = static_cast<int32_t>(j) + (oldPos - i);
+        break;
+      }
+    }
+    break;
+  }
+  int32_t best = -1;
+  for (int32_t k = 0; k < static_cast<int32_t>(newBody.size()); ++k) {
+    if (SameRecord(newBody[static_cast<size_t>(k)], call) &&
+        (best < 0 || std::abs(k - anchor) < std::abs(best - anchor))) {
+      best = k;
+    }
+  }
+  return best >= 0 ? best : oldPos;
+}
+
 void LiveReload::Start() {
   Active = true;
   Files files;
   Read(files);
   seen_ = files.Key;
+  scr_ = std::move(files.Scr);
 }
 
 std::string LiveReload::Read(Files& f) {
@@ -168,6 +195,16 @@ LiveReload::Result LiveReload::Reload() {
   script_.ReadScript(scriptNo);
   const int32_t pos = ResumePos(oldBody, oldPos, newBody, onPage ? msgNo : 0);
   records_.ScriptPos() = pos;
+  GameStateRecord& game = records_.GameState;
+  for (int32_t k = 1; k < std::min(game.CallDepth, kCallStackSize); ++k) {
+    CallStackEntry& entry = game.CallStack[k];
+    std::vector<ScriptInstr> before, after;
+    if (ReadScriptBody(scr_, entry.ScriptNo, before) &&
+        ReadScriptBody(scr, entry.ScriptNo, after)) {
+      entry.Pos = ReturnPos(before, entry.Pos, after);
+    }
+  }
+  scr_ = scr;
 
   if (!onPage) return {Outcome::Reloaded, {}};
   const bool samePage = pos >= 0 && ShowsPage(newBody[static_cast<size_t>(pos)], msgNo);

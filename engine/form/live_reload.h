@@ -2,7 +2,8 @@
 // The new indexes and the current script are taken, and the player is put
 // back where they were: on the instruction that shows the page on screen
 // (found by its message number), else at the nearest label before the old
-// position, else at the script's start. The layers, the music, the variables
+// position, else at the script's start; pending calls return to the same
+// call instructions. The layers, the music, the variables
 // and the message log stay as they are; the page on screen is drawn again
 // from the new text. Only an author's game (the debug window's marker file
 // beside it) is ever reloaded.
@@ -52,6 +53,11 @@ class LiveReload {
   // -1, the script's start.
   static int32_t ResumePos(const std::vector<ScriptInstr>& oldBody, int32_t oldPos,
                            const std::vector<ScriptInstr>& newBody, int32_t msgNo);
+  // Where a pending call returns in `newBody` that returned to `oldPos` of
+  // `oldBody`: the same call instruction, looked for nearest to where it
+  // stands after its nearest label; where it was when it is gone.
+  static int32_t ReturnPos(const std::vector<ScriptInstr>& oldBody, int32_t oldPos,
+                           const std::vector<ScriptInstr>& newBody);
 
  private:
   struct Files {
@@ -63,6 +69,8 @@ class LiveReload {
   std::string Read(Files& files);
 
   std::vector<size_t> seen_;
+  // The archive last taken: the bodies the pending calls return into.
+  std::vector<uint8_t> scr_;
   GameFiles& files_;
   Records& records_;
   RunState& run_;

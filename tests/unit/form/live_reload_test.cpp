@@ -38,11 +38,12 @@ class LiveReloadGame : public testing::EngineTest {
  protected:
   LiveReloadGame() { programDir = game; }
 
-  void Build(const std::string& script) {
+  void Build(const std::string& script, const std::string& script2 = "") {
     const fs::path project = dir / "p";
     testing::WriteMinimalProject(project);
     std::ofstream(project / "graphics.txt", std::ios::app) << "100 solid:204060:640x480\n";
     std::ofstream(project / "scripts" / "0001.tvs", std::ios::binary) << script;
+    if (!script2.empty()) std::ofstream(project / "scripts" / "0002.tvs") << script2;
     const auto errors = kit::BuildGame(project, game);
     ASSERT_TRUE(errors.empty()) << errors[0].Text();
   }
@@ -131,6 +132,29 @@ TEST_F(LiveReloadGame, PageThatIsGoneResumesAtTheLabelBeforeIt) {
   EXPECT_EQ(form->RunState().EngineState, state::kHalt);
 }
 
+// Reading a page of a called script while its caller changes: the call
+// returns after the same call instruction, wherever it now stands.
+TEST_F(LiveReloadGame, PendingCallReturnsAfterTheSameCall) {
+  const std::string called = "S:\n msg \"呼ばれた\"\n return\n";
+  ASSERT_NO_FATAL_FAILURE(Build(" set g7 1\n callscript 2 S\n msg \"戻った\"\n halt\n", called));
+  std::ofstream(game / kDebugMarkerName) << "";
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NE(TickUntil(state::kWaitMessage), -1);
+  const int32_t calledPage = form->Records().GameState.CurMsgNo;
+  ASSERT_EQ(form->Records().GameState.CallDepth, 2);
+
+  ASSERT_NO_FATAL_FAILURE(
+      Build(" set g7 1\n set g9 2\n set g9 3\n callscript 2 S\n msg \"戻った\"\n halt\n", called));
+  EXPECT_EQ(form->DataFilesChanged(), "");
+  EXPECT_EQ(form->Records().GameState.CallStack[1].Pos, 3);
+  Click();
+  ASSERT_NE(TickUntil(state::kWaitMessage), -1);
+  EXPECT_EQ(form->Records().CurScript(), 1);
+  // The caller's page, numbered first; not the called page again.
+  EXPECT_EQ(form->Records().GameState.CurMsgNo, calledPage - 1);
+  EXPECT_EQ(form->Records().GameState.CallDepth, 1);
+}
+
 TEST_F(LiveReloadGame, FilesThatDoNotReadAreRefusedOnceAndTheOldDataStays) {
   ASSERT_NO_FATAL_FAILURE(PlayToPage3());
   const auto msg = ReadFileBytes(game / "MSG.dat");
@@ -215,6 +239,25 @@ TEST(LiveReloadResume, FindsThePageThenTheLabelThenTheStart) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LiveReload::ResumePos(old, c.OldPos, c.New, c.MsgNo), c.Want) << c.Name;
+  }
+
+  const ScriptInstr call{op::kCallScript, 0, 2, 0, 0, 0};
+  const std::vector<ScriptInstr> caller = {wait, call, wait, label("B"), wait, call, msg(1)};
+  struct Return {
+    const char* Name;
+    int32_t OldPos;
+    std::vector<ScriptInstr> New;
+    int32_t Want;
+  } returns[] = {
+      {"moved, no label before it", 1, {wait, wait, wait, call}, 3},
+      {"after its label, the call nearest where it was",
+       5,
+       {call, wait, label("B"), wait, wait, wait, call, call},
+       6},
+      {"gone: where it was", 5, {label("B"), wait}, 5},
+  };
+  for (const auto& r : returns) {
+    EXPECT_EQ(LiveReload::ReturnPos(caller, r.OldPos, r.New), r.Want) << r.Name;
   }
 }
 
