@@ -2,6 +2,7 @@
 """A long run of the real engine under Xvfb, played by random input.
 
 Usage: soak.py ENGINE KIT [--minutes M] [--interval S] [--seed N] [--allowed-growth MB]
+               [--game DIR]
 
 Builds a game with torvane-kit whose script loops for ever through pictures,
 cuts and fades, pages (some of them voiced) and choices, starts the engine on
@@ -240,6 +241,8 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--allowed-growth", type=float, default=8.0,
                         help="MB the resident memory may grow past the first report")
+    parser.add_argument("--game", help="play a copy of this game folder (build/game: the "
+                        "demo game) in place of the soak's own round; its saves stay behind")
     args = parser.parse_args()
     os.environ["TORVANE_KIT"] = args.kit
     rng = random.Random(args.seed)
@@ -255,7 +258,18 @@ def main():
     x = XSession()
     for key, value in env_defaults.items():
         x.env.setdefault(key, value)
-    game = GameDir(args.engine, soak_project(rng))
+    if args.game:
+        game = GameDir(args.engine)
+        for name in os.listdir(args.game):
+            source = os.path.join(args.game, name)
+            if name in ("Torvane", "Start") or name.startswith((".", "Save")):
+                continue
+            if os.path.isdir(source):
+                shutil.copytree(source, game.file(name))
+            else:
+                shutil.copy2(source, game.file(name))
+    else:
+        game = GameDir(args.engine, soak_project(rng))
     log = tempfile.NamedTemporaryFile(prefix="torvane-soak-", suffix=".log", delete=False)
     failures = []
     samples = []

@@ -56,6 +56,10 @@ int main() {
   torvane::TraceMark("main entered");
   // A second start ends at once, without a word.
   if (!torvane::AcquireInstanceLock("ZENNO_EXE")) return 0;
+  // And one engine per folder of saves, whatever the environment says: two
+  // engines must never write the same slot files.
+  const std::filesystem::path programDir = ExecutableDir();
+  if (!torvane::AcquireSaveFolderLock(programDir)) return 0;
   const bool catchingSignals = CatchTerminationSignals();
 
   // The floating message window must stay on top and be placed where we say;
@@ -79,7 +83,6 @@ int main() {
   QApplication::setQuitOnLastWindowClosed(false);
   torvane::TraceMark("application made");
 
-  const std::filesystem::path programDir = ExecutableDir();
   std::error_code ec;
   std::filesystem::current_path(programDir, ec);
 

@@ -279,8 +279,10 @@ void RemoveTempFiles(const std::filesystem::path& target) {
 
 }  // namespace
 
-IoStatus WriteBlock(const std::filesystem::path& path, const void* src, size_t size,
-                    const FileWriteCalls& calls) {
+namespace {
+
+IoStatus WriteBlockTo(const std::filesystem::path& path, const void* src, size_t size,
+                      const FileWriteCalls& calls) {
   std::filesystem::path target = path;
   if (IoStatus followed = FollowLinks(target); !followed.ok()) return followed;
 
@@ -309,6 +311,24 @@ IoStatus WriteBlock(const std::filesystem::path& path, const void* src, size_t s
   // existing one is written in place.
   if (!old.ok()) return status;
   return WriteInPlace(calls, old.get(), readable, static_cast<uint64_t>(st.st_size), src, size);
+}
+
+}  // namespace
+
+IoStatus WriteBlock(const std::filesystem::path& path, const void* src, size_t size,
+                    const FileWriteCalls& calls) {
+  const IoStatus status = WriteBlockTo(path, src, size, calls);
+  if (status.ok() || !status.file.empty()) return status;
+  struct stat st;
+  std::string cause = status.code != 0 ? ErrnoText(status.code) : status.Text();
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) cause = NotRegularReason(st.st_mode);
+  } else if (std::error_code ec; std::filesystem::is_symlink(path, ec)) {
+    // Where the link leads is what the author has to mend.
+    const std::filesystem::path to = std::filesystem::read_symlink(path, ec);
+    if (!ec) cause = "a symbolic link to " + to.string() + ": " + cause;
+  }
+  return status.Named(path, "cannot be written: " + cause);
 }
 
 IoStatus FinishInterruptedWrite(const std::filesystem::path& path, const FileWriteCalls& calls) {

@@ -12,8 +12,9 @@ namespace torvane {
 class DialogHost {
  public:
   virtual ~DialogHost() = default;
-  // The error box: the text and an OK button, modal.
-  virtual void ShowError(const std::string& text) = 0;
+  // The error box: the text and an OK button, modal. `detail` (which file,
+  // and why; may be empty) goes only to the log line written beside it.
+  virtual void ShowError(const std::string& text, const std::string& detail) = 0;
   // Runs the form modally until one of its buttons closes it or the window
   // system ends the dialog; the form holds the answer.
   virtual void ShowModal(TQueryForm& form) = 0;

@@ -4,12 +4,30 @@
 // leaves the frame timer off, so the game stops advancing.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace torvane {
 
 struct EngineFault : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  // `detail`: which file and why, for the log beside the box; may be empty.
+  explicit EngineFault(const std::string& text, std::string detail = {})
+      : std::runtime_error(text), Detail(std::move(detail)) {}
+  std::string Detail;
 };
+
+// The line the log gets for every error box: the box's text, then, when it is
+// known, which file and why, so that an author finds the broken file from the
+// terminal: "Torvane: error: TEXT (FILE: CAUSE)".
+std::string ErrorLine(const std::string& text, const std::string& detail);
+
+// One line to the terminal, "Torvane: " and `line`; for what goes wrong
+// without a box, such as a sound file that is skipped.
+void LogLine(const std::string& line);
+
+// Where LogLine writes: stderr, or the function a test hands in (an empty
+// one puts stderr back).
+void SetLogSink(std::function<void(const std::string&)> sink);
 
 }  // namespace torvane

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace torvane {
@@ -45,6 +46,55 @@ IoStatus IoStatus::FromErrno(int err) {
   }
 }
 
+std::string IoStatus::Detail() const {
+  return file.empty() ? Text() : file + ": " + Why();
+}
+
+std::string IoStatus::Why() const {
+  return cause.empty() ? Text() : cause;
+}
+
+std::string IoStatus::Describe() const {
+  const bool saysMore = !cause.empty() && (kind == Other || cause != ErrnoText(code));
+  return saysMore ? Text() + ": " + cause : Text();
+}
+
+IoStatus IoStatus::ForFile(const std::filesystem::path& path, int err) {
+  return FromErrno(err).Named(path, ErrnoText(err));
+}
+
+IoStatus IoStatus::Named(const std::filesystem::path& path, const std::string& why) const {
+  IoStatus status = *this;
+  if (!ok() && status.file.empty()) {
+    status.file = path.string();
+    status.cause = why;
+  }
+  return status;
+}
+
+std::string ErrnoText(int err) {
+  return std::error_code(err, std::generic_category()).message();
+}
+
+std::string NotRegularReason(mode_t mode) {
+  const char* what = nullptr;
+  if (S_ISREG(mode)) return "";
+  if (S_ISDIR(mode)) {
+    what = "a folder";
+  } else if (S_ISFIFO(mode)) {
+    what = "a named pipe";
+  } else if (S_ISCHR(mode)) {
+    what = "a character device";
+  } else if (S_ISBLK(mode)) {
+    what = "a block device";
+  } else if (S_ISSOCK(mode)) {
+    what = "a socket";
+  } else {
+    what = "a special file";
+  }
+  return std::string(what) + ", not a regular file";
+}
+
 bool MarkedReadOnly(mode_t mode) {
   return (mode & S_IWUSR) == 0;
 }
@@ -59,19 +109,43 @@ IoStatus ReadBlock(const std::filesystem::path& path, void* dst, size_t size, bo
   return status;
 }
 
-DataFile::DataFile(const std::filesystem::path& path, bool forUpdate) {
-  fd_ = ::open(path.c_str(), (forUpdate ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+namespace {
+
+// Why a path that does not open names no file, in an author's words: a link
+// whose file is gone reads better than "No such file or directory".
+std::string OpenFailure(const std::filesystem::path& path, int err) {
+  struct stat st;
+  if (err == EISDIR) return NotRegularReason(S_IFDIR);  // opened for writing
+  if (err == ENOENT && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    return "a symbolic link to a file that does not exist";
+  }
+  return ErrnoText(err);
+}
+
+}  // namespace
+
+DataFile::DataFile(const std::filesystem::path& path, bool forUpdate) : path_(path) {
+  // O_NONBLOCK: a named pipe opens without waiting for a writer, and is
+  // refused below like every other file that is not regular. O_NOCTTY: a
+  // terminal in the game folder never becomes ours.
+  fd_ = ::open(path.c_str(), (forUpdate ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd_ < 0) {
-    status_ = IoStatus::FromErrno(errno);
+    const int err = errno;
+    status_ = IoStatus::FromErrno(err).Named(path, OpenFailure(path, err));
     return;
   }
   struct stat st;
   if (::fstat(fd_, &st) != 0) {
-    status_ = IoStatus::FromErrno(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    status_ = IoStatus::FromErrno(EISDIR);
+    status_ = IoStatus::ForFile(path, errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    status_ = IoStatus::FromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL)
+                  .Named(path, NotRegularReason(st.st_mode));
   } else if (forUpdate && MarkedReadOnly(st.st_mode)) {
-    status_ = {IoStatus::AccessDenied, EACCES};
+    status_ = IoStatus{IoStatus::AccessDenied, EACCES}.Named(path, "marked read-only");
+  } else if (const int flags = ::fcntl(fd_, F_GETFL);
+             flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // Reads of a regular file block as they always do.
+    status_ = IoStatus::ForFile(path, errno);
   } else {
     size_ = static_cast<uint64_t>(st.st_size);
     return;
@@ -91,16 +165,22 @@ bool DataFile::Holds(int64_t offset, int64_t size) const {
 
 IoStatus DataFile::ReadAt(int64_t offset, void* dst, size_t size) {
   if (!ok()) return status_;
-  if (!Holds(offset, static_cast<int64_t>(size))) return {IoStatus::ReadPastEnd, 0};
+  if (!Holds(offset, static_cast<int64_t>(size))) {
+    return IoStatus{IoStatus::ReadPastEnd, 0}.Named(
+        path_, "needs " + std::to_string(size) + " bytes at offset " + std::to_string(offset) +
+                   ", the file has " + std::to_string(size_));
+  }
   auto* out = static_cast<unsigned char*>(dst);
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::pread(fd_, out + done, size - done, offset + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return IoStatus::FromErrno(errno);
+      return IoStatus::ForFile(path_, errno);
     }
-    if (n == 0) return {IoStatus::ReadPastEnd, 0};  // the file shrank meanwhile
+    if (n == 0) {
+      return IoStatus{IoStatus::ReadPastEnd, 0}.Named(path_, "the file shrank while it was read");
+    }
     done += static_cast<size_t>(n);
   }
   return {};

@@ -16,13 +16,37 @@ struct IoStatus {
   enum Kind { Ok, NotFound, AccessDenied, ReadPastEnd, Other };
   Kind kind = Ok;
   int code = 0;  // errno for Other
+  // For the log, beside the box: which file and why, where the failing call
+  // knew its file; both empty otherwise.
+  std::string file = {};
+  std::string cause = {};
 
   bool ok() const { return kind == Ok; }
   // The text of the error box: "ファイルが見つかりません" and so on.
   std::string Text() const;
 
   static IoStatus FromErrno(int err);
+  // "FILE: CAUSE", or the box's text alone when no file is known.
+  std::string Detail() const;
+  // The cause alone, or the box's text when none is known.
+  std::string Why() const;
+  // The box's text, followed by ": CAUSE" when the cause says more than the
+  // text does ("I/O エラー (22): a named pipe, not a regular file").
+  std::string Describe() const;
+
+  // FromErrno naming `path`, with the system's words for `err`.
+  static IoStatus ForFile(const std::filesystem::path& path, int err);
+  // The same status naming `path` and `why`, unless it names a file already.
+  IoStatus Named(const std::filesystem::path& path, const std::string& why) const;
 };
+
+// The system's words for an errno value, as strerror gives them.
+std::string ErrnoText(int err);
+
+// Why a file that opened is still no data file: "a folder", "a named pipe",
+// "a character device", ... followed by ", not a regular file"; empty for a
+// regular file.
+std::string NotRegularReason(mode_t mode);
 
 // Reads exactly `size` bytes from the start of the file into `dst`. A shorter
 // file fails with ReadPastEnd and leaves `dst` untouched. With `forUpdate` the
@@ -75,6 +99,11 @@ constexpr const char* kTempFileInfix = ".tmp-";
 // A data file opened for reading, its size taken once at the open: every read
 // is checked against that size before a byte is read, so an index entry that
 // points outside the file fails instead of reading beyond it.
+//
+// The open never waits: a named pipe without a writer, a device or a socket
+// opens at once and is refused, as a folder is, because only a regular file
+// (after following links) is data. A folder fails with errno EISDIR, anything
+// else that is not a regular file with EINVAL, as the save writer refuses it.
 class DataFile {
  public:
   // With `forUpdate` the file is opened for reading and writing, as the
@@ -99,6 +128,7 @@ class DataFile {
   int fd_ = -1;
   uint64_t size_ = 0;
   IoStatus status_;
+  std::filesystem::path path_;
 };
 
 bool FileExists(const std::filesystem::path& path);

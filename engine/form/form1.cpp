@@ -16,7 +16,7 @@ TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits
     : host_(host),
       files_(std::move(programDir)),
       input_(host, host, run_),
-      layers_(records_, files_, surfaces_),
+      layers_(records_, files_, surfaces_, run_, host),
       transition_(records_, run_, input_, surfaces_, host, host),
       sound_(records_, run_, input_, files_, host, host, host),
       window_(records_, run_, input_, files_, surfaces_, log_, sound_, host, host),
@@ -41,7 +41,7 @@ TForm1::TForm1(Host& host, std::filesystem::path programDir, EngineLimits limits
 
 bool TForm1::ReportIo(const IoStatus& status) {
   if (status.ok()) return true;
-  host_.ShowError(status.Text());
+  host_.ShowError(status.Text(), status.Detail());
   return false;
 }
 
@@ -66,7 +66,7 @@ void TForm1::FormCreate() {
   surfaces_.Create();
   std::string fontError;
   if (!window_.MsgFont.Open(fontError)) {
-    host_.ShowError(fontError);
+    host_.ShowError(fontError, {});
     return;
   }
   host_.Mark("surfaces and font ready");
@@ -104,7 +104,7 @@ void TForm1::FormCreate() {
     layers_.ReadGraphic(kPartsSheet, kPartsSheetGraphic);
   } catch (const EngineFault& fault) {
     // As an error in a tick: shown, and the frame timer is never started.
-    host_.ShowError(fault.what());
+    host_.ShowError(fault.what(), fault.Detail);
     return;
   }
 
@@ -120,7 +120,7 @@ void TForm1::CreateForm2() {
   try {
     floatWindow_.Form2.FormCreate();
   } catch (const EngineFault& fault) {
-    host_.ShowError(fault.what());
+    host_.ShowError(fault.what(), fault.Detail);
   }
 }
 

@@ -20,7 +20,7 @@ void TForm1::DXTimer1Timer() {
   } catch (const EngineFault& fault) {
     // The tick ends here and the timer stays off: the game stops advancing,
     // the window stays open and can be closed.
-    host_.ShowError(fault.what());
+    host_.ShowError(fault.what(), fault.Detail);
     return;
   }
   if (!run_.Closed) EnableTimer(true);

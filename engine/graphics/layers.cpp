@@ -1,5 +1,6 @@
 #include "graphics/layers.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,19 +16,29 @@ namespace torvane {
 
 namespace {
 
-[[noreturn]] void Fail(int graphicNo, const std::string& reason) {
-  throw EngineFault("Graphic Read Error No." + std::to_string(graphicNo) + ": " + reason);
+// How often the window events run while a large picture decodes.
+constexpr int kDecodePumpMs = 20;
+
+// `file`: the archive, named in the log line; `why`: the cause there, when the
+// box's reason does not say it.
+[[noreturn]] void Fail(int graphicNo, const std::string& reason, const std::filesystem::path& file,
+                       const std::string& why = {}) {
+  throw EngineFault("Graphic Read Error No." + std::to_string(graphicNo) + ": " + reason,
+                    file.string() + ": graphic " + std::to_string(graphicNo) + ": " +
+                        (why.empty() ? reason : why));
 }
 
-std::vector<uint8_t> ReadPart(DataFile& file, int graphicNo, int32_t offset, int32_t size,
-                              const char* what) {
+std::vector<uint8_t> ReadPart(DataFile& file, const std::filesystem::path& path, int graphicNo,
+                              int32_t offset, int32_t size, const char* what) {
   if (!file.Holds(offset, size)) {
-    Fail(graphicNo, std::string("the ") + what + " entry points outside GRP.ifx (offset " +
-                        std::to_string(offset) + ", size " + std::to_string(size) + ")");
+    Fail(graphicNo,
+         std::string("the ") + what + " entry points outside GRP.ifx (offset " +
+             std::to_string(offset) + ", size " + std::to_string(size) + ")",
+         path);
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   const IoStatus status = file.ReadAt(offset, bytes.data(), bytes.size());
-  if (!status.ok()) Fail(graphicNo, status.Text());
+  if (!status.ok()) Fail(graphicNo, status.Text(), path, status.Why());
   return bytes;
 }
 
@@ -51,19 +62,23 @@ void Layers::ReadGraphic(int kind, int graphicNo) {
   const bool character = kind == kChara1Layer || kind == kChara2Layer;
   // A number without an index entry loads nothing, and opens nothing.
   if (graphicNo < 0 || graphicNo >= kArchiveEntries) {
-    if (character) Fail(graphicNo, "no picture with this number (outside 0..2047)");
+    if (character) {
+      Fail(graphicNo, "no picture with this number (outside 0..2047)",
+           files_.Path(kGraphicsArchiveName));
+    }
     return;
   }
   const GrpEntry entry = IndexEntry<GrpEntry>(files_.GrpIndex.data(), graphicNo);
   // Checked before anything is drawn: the layer keeps what it showed. A game
   // without a frame picture (graphic 11 unused) simply has no frame.
+  const std::filesystem::path& path = files_.Path(kGraphicsArchiveName);
   const bool hasPicture = entry.Format == kGrpBmp || entry.Format == kGrpJpeg;
   if ((character || kind == kMessageFrame) && entry.MaskSize == 0) {
-    if (hasPicture) Fail(graphicNo, "no mask, which a character or the message frame needs");
-    if (character) Fail(graphicNo, "no picture and no mask with this number");
+    if (hasPicture) Fail(graphicNo, "no mask, which a character or the message frame needs", path);
+    if (character) Fail(graphicNo, "no picture and no mask with this number", path);
   }
-  DataFile file(files_.Path(kGraphicsArchiveName));
-  if (!file.ok()) Fail(graphicNo, file.Status().Text());
+  DataFile file(path);
+  if (!file.ok()) Fail(graphicNo, file.Status().Text(), path, file.Status().Why());
 
   Surface* image = nullptr;
   Surface* mask = nullptr;
@@ -94,11 +109,23 @@ void Layers::ReadGraphic(int kind, int graphicNo) {
   Surface picture;
   if (entry.Format == kGrpBmp || entry.Format == kGrpJpeg) {
     const std::vector<uint8_t> bytes =
-        ReadPart(file, graphicNo, entry.ImageOffset, entry.ImageSize, "image");
+        ReadPart(file, path, graphicNo, entry.ImageOffset, entry.ImageSize, "image");
     const bool jpeg = entry.Format == kGrpJpeg;
-    if (!(jpeg ? DecodeJpeg : DecodeBmp)(bytes.data(), bytes.size(), picture, error)) {
-      Fail(graphicNo, error);
-    }
+    // The tick waits for the picture, as it always did, and gets the same
+    // picture; only the window events go on meanwhile, every kDecodePumpMs.
+    auto lastPump = std::chrono::steady_clock::time_point{};
+    const auto keepGoing = [&] {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastPump >= std::chrono::milliseconds(kDecodePumpMs)) {
+        windows_.ProcessMessages();
+        lastPump = std::chrono::steady_clock::now();
+      }
+      return !run_.Closed;
+    };
+    const bool decoded = jpeg ? DecodeJpeg(bytes.data(), bytes.size(), picture, error, keepGoing)
+                              : DecodeBmp(bytes.data(), bytes.size(), picture, error);
+    if (!decoded && run_.Closed) return;  // the program is on its way out
+    if (!decoded) Fail(graphicNo, error, path);
     // A JPEG only ever becomes a background or a parts sheet.
     if (image != nullptr && (!jpeg || kind == kBackgroundLayer || kind == kPartsSheet)) {
       Draw(*image, centred ? CentredX(picture) : 0, picture);
@@ -107,8 +134,9 @@ void Layers::ReadGraphic(int kind, int graphicNo) {
   // Only a frame number without picture or mask gets here without a mask.
   if (mask != nullptr && entry.MaskSize != 0) {
     const std::vector<uint8_t> bytes =
-        ReadPart(file, graphicNo, entry.MaskOffset, entry.MaskSize, "mask");
-    if (!DecodeBmp(bytes.data(), bytes.size(), picture, error)) Fail(graphicNo, "mask: " + error);
+        ReadPart(file, path, graphicNo, entry.MaskOffset, entry.MaskSize, "mask");
+    if (!DecodeBmp(bytes.data(), bytes.size(), picture, error))
+      Fail(graphicNo, "mask: " + error, path);
     Draw(*mask, centred ? CentredX(picture) : 0, picture);
   }
 }

@@ -47,6 +47,8 @@ struct JpegErrors {
   std::jmp_buf jump;
   char text[JMSG_LENGTH_MAX];
   bool endedEarly;
+  const std::function<bool()>* keepGoing;
+  bool givenUp;
 };
 
 [[noreturn]] void JpegFail(j_common_ptr cinfo) {
@@ -65,12 +67,33 @@ void JpegMessage(j_common_ptr cinfo, int level) {
 
 void JpegSilent(j_common_ptr) {}
 
+// libjpeg reports its progress once per row of blocks as it reads the scans,
+// and once per call as it hands out rows: there the caller's function runs.
+bool AskKeepGoing(const std::function<bool()>& keepGoing) {
+  try {
+    return keepGoing();
+  } catch (...) {
+    return false;  // nothing may unwind through libjpeg
+  }
+}
+
+void JpegProgress(j_common_ptr cinfo) {
+  auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  const int64_t pixels = static_cast<int64_t>(d->image_width) * d->image_height;
+  if (errors->keepGoing != nullptr && pixels > kLongDecodePixels &&
+      !AskKeepGoing(*errors->keepGoing)) {
+    errors->givenUp = true;
+    std::longjmp(errors->jump, 1);
+  }
+}
+
 // Kept apart from DecodeJpeg so that no object with a destructor lives in
 // the frame that longjmp leaves.
 bool DecodeJpegInto(const uint8_t* data, size_t size, jpeg_decompress_struct& cinfo,
                     JpegErrors& errors, Surface& picture, std::string& error) {
   if (setjmp(errors.jump) != 0) {
-    error = std::string("JPEG does not decode: ") + errors.text;
+    error = errors.givenUp ? kDecodeGivenUp : std::string("JPEG does not decode: ") + errors.text;
     return false;
   }
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
@@ -99,7 +122,8 @@ bool DecodeJpegInto(const uint8_t* data, size_t size, jpeg_decompress_struct& ci
 
 }  // namespace
 
-bool DecodeJpeg(const uint8_t* data, size_t size, Surface& out, std::string& error) {
+bool DecodeJpeg(const uint8_t* data, size_t size, Surface& out, std::string& error,
+                const std::function<bool()>& keepGoing) {
   if (size == 0) {
     error = "JPEG picture is empty";
     return false;
@@ -111,7 +135,13 @@ bool DecodeJpeg(const uint8_t* data, size_t size, Surface& out, std::string& err
   errors.mgr.error_exit = JpegFail;
   errors.mgr.emit_message = JpegMessage;
   errors.mgr.output_message = JpegSilent;
+  jpeg_progress_mgr progress{};
+  if (keepGoing) {
+    errors.keepGoing = &keepGoing;
+    progress.progress_monitor = JpegProgress;
+  }
   jpeg_create_decompress(&cinfo);
+  if (keepGoing) cinfo.progress = &progress;
   Surface picture;
   const bool ok = DecodeJpegInto(data, size, cinfo, errors, picture, error);
   jpeg_destroy_decompress(&cinfo);

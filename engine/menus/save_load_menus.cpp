@@ -28,7 +28,7 @@ std::string SaveLoadMenus::SlotCaption(const std::string& timeText,
 
 bool SaveLoadMenus::Report(const IoStatus& status) {
   if (status.ok()) return true;
-  t_.dialogs.ShowError(status.Text());
+  t_.dialogs.ShowError(status.Text(), status.Detail());
   return false;
 }
 
@@ -111,7 +111,7 @@ void SaveLoadMenus::Load(int tag) {
   }
   if (!fault.empty()) {
     game = before;
-    t_.dialogs.ShowError(SlotFiles::SlotFileName(tag) + ": " + fault);
+    t_.dialogs.ShowError(SlotFiles::SlotFileName(tag) + ": " + fault, {});
     return;
   }
 

@@ -10,14 +10,15 @@ namespace torvane {
 std::vector<std::string> MessageWindow::ReadMsgPage(int msgNo) {
   MsgFont.Name = "ＭＳ ゴシック";
   MsgFont.Height = layout::kCell;
-  const auto fault = [msgNo](const char* reason) {
-    return EngineFault("Message Read Error No." + std::to_string(msgNo) + ": " + reason);
+  const auto fault = [this, msgNo](const char* reason) {
+    return EngineFault("Message Read Error No." + std::to_string(msgNo) + ": " + reason,
+                       files_.Path(kMessageFileName).string() + ": " + reason);
   };
   if (msgNo < 1 || msgNo > kMaxMessageNo) throw fault(MessageStatusText(MessageStatus::BadNumber));
 
   // The text area is not cached: every page opens the file again.
   DataFile file(files_.Path(kMessageFileName));
-  if (!file.ok()) throw EngineFault(file.Status().Text());
+  if (!file.ok()) throw EngineFault(file.Status().Text(), file.Status().Detail());
 
   MsgIndexEntry entry = GetMessageEntry(files_.MsgIndex, msgNo);
   const MessageStatus status = CheckMessageEntry(files_.MsgIndex, msgNo, file.Size());
@@ -33,7 +34,7 @@ std::vector<std::string> MessageWindow::ReadMsgPage(int msgNo) {
     const int64_t at = static_cast<int64_t>(kMsgIndexBytes) +
                        static_cast<int64_t>(entry.FirstBlock - 1) * kMsgBlockSize;
     const IoStatus read = file.ReadAt(at, blocks, bytes);
-    if (!read.ok()) throw EngineFault(read.Text());
+    if (!read.ok()) throw EngineFault(read.Text(), read.Detail());
   }
 
   for (int32_t& len : MsgLineLen) len = 0;

@@ -17,13 +17,15 @@ uint64_t LabelKey(int32_t c, int32_t d) {
 
 ScriptRunner::ScriptLoad ScriptRunner::ReadScript(int n) {
   const auto reject = [&] {
-    t_.dialogs.ShowError("Script Read Error No." + std::to_string(n));
+    t_.dialogs.ShowError(
+        "Script Read Error No." + std::to_string(n),
+        t_.files.Path(kScriptArchiveName).string() + ": no script " + std::to_string(n) + " in it");
     return ScriptLoad::Rejected;
   };
   if (n < 0 || n >= kArchiveEntries) return reject();
   DataFile file(t_.files.Path(kScriptArchiveName));
   if (!file.ok()) {
-    t_.dialogs.ShowError(file.Status().Text());
+    t_.dialogs.ShowError(file.Status().Text(), file.Status().Detail());
     return ScriptLoad::IoFailed;
   }
 
@@ -36,7 +38,7 @@ ScriptRunner::ScriptLoad ScriptRunner::ReadScript(int n) {
   std::vector<uint8_t> body(static_cast<size_t>(entry.Size));
   const IoStatus read = file.ReadAt(entry.Offset, body.data(), body.size());
   if (!read.ok()) {
-    t_.dialogs.ShowError(read.Text());
+    t_.dialogs.ShowError(read.Text(), read.Detail());
     return ScriptLoad::IoFailed;
   }
   if (!body.empty()) std::memcpy(ScriptBuffer.data(), body.data(), body.size());

@@ -1,8 +1,11 @@
 #include "sound/sound.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <limits>
 
+#include "core/errors.h"
 #include "core/file_io.h"
 #include "core/formats/voice_table.h"
 #include "core/layout.h"
@@ -15,6 +18,14 @@ namespace {
 // 10, a negative one included ("Sound\M0-5.wav").
 std::string NumberedName(const char* prefix, int no) {
   return std::string("Sound\\") + prefix + (no < 10 ? "0" : "") + std::to_string(no) + ".wav";
+}
+
+// Whether anything at all lies at `path`. Only a name that is free means "no
+// sound here"; whatever else is there (a folder, a pipe, a broken link) is
+// tried, refused by the reader and named on the terminal.
+bool Present(const std::filesystem::path& path) {
+  struct stat st;
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
 // The sound timer is off while a channel changes, so that its refill of the
@@ -55,12 +66,18 @@ void Sound::DXSound1Initialize() {
   }
   std::string error;
   const std::filesystem::path& first = files_.Path("sound\\B01.WAV");
-  if (FileExists(first) && bgmStream_.SetFileName(first, error)) bgmStream_.SetLooped(true);
+  if (Present(first)) {
+    if (bgmStream_.SetFileName(first, error)) {
+      bgmStream_.SetLooped(true);
+    } else {
+      Skipped(first, error);
+    }
+  }
   const char* initial[] = {"sound\\B02.WAV", "sound\\B03.WAV", "sound\\B04.WAV"};
   SoundBuffer* buffers[] = {&se1Buffer_, &se2Buffer_, &voiceBuffer_};
   for (int i = 0; i < 3; ++i) {
     const std::filesystem::path& path = files_.Path(initial[i]);
-    if (FileExists(path)) LoadInto(*buffers[i], path);
+    if (Present(path)) LoadInto(*buffers[i], path);
   }
 }
 
@@ -70,11 +87,18 @@ int32_t Sound::GetVolume(int position) {
   return kTable[position < 0 ? 0 : (position > 10 ? 10 : position)];
 }
 
+void Sound::Skipped(const std::filesystem::path& path, const std::string& error) {
+  lastError_ = path.string() + ": " + error;
+  // Once for each file and cause: a broken effect played in a loop names
+  // itself once, not every time.
+  if (reported_.insert(lastError_).second) LogLine("sound file skipped: " + lastError_);
+}
+
 bool Sound::LoadInto(SoundBuffer& buffer, const std::filesystem::path& path) {
   auto sound = std::make_shared<PcmSound>();
   std::string error;
   if (!LoadWav(path, *sound, error)) {
-    lastError_ = path.string() + ": " + error;
+    Skipped(path, error);
     buffer.Load(nullptr);
     return false;
   }
@@ -93,9 +117,9 @@ void Sound::PlayBGM(int no, int loop, int restart) {
   if (no != 0) {
     const std::filesystem::path& path = files_.Path(NumberedName("M", no));
     // A missing file is no error: the music that plays goes on.
-    if (!FileExists(path)) return;
+    if (!Present(path)) return;
     if (!bgmStream_.SetFileName(path, error)) {
-      lastError_ = path.string() + ": " + error;
+      Skipped(path, error);
       return;
     }
     bgmStream_.SetLooped(loop != 0);
@@ -110,7 +134,12 @@ void Sound::PlayBGM(int no, int loop, int restart) {
   }
   // Selecting the stop file is how the music stops; without one, it just stops.
   const std::filesystem::path& stop = files_.Path(NumberedName("M", 0));
-  if (!FileExists(stop) || !bgmStream_.SetFileName(stop, error)) bgmStream_.Close();
+  if (!Present(stop)) {
+    bgmStream_.Close();
+  } else if (!bgmStream_.SetFileName(stop, error)) {
+    Skipped(stop, error);
+    bgmStream_.Close();
+  }
   bgmStream_.Rewind();
   bgmStream_.SetLooped(loop != 0);
   bgmStream_.Update();
@@ -132,7 +161,7 @@ void Sound::PlaySE(int channel, int no, int mode) {
   buffer.Stop();
   const std::filesystem::path& path = files_.Path(
       no != 0 ? NumberedName("S", no) : "Sound\\B0" + std::to_string(channel + 1) + ".wav");
-  if (!FileExists(path) || !LoadInto(buffer, path)) return;
+  if (!Present(path) || !LoadInto(buffer, path)) return;
   buffer.SetVolume(GetVolume(records_.SystemState.SeVolume));
   buffer.Play(looped);
 }
@@ -168,7 +197,7 @@ void Sound::PlayVOICE(int no) {
       ResolveGamePath(files_.MediaRoot, "VOICE\\" + name),
   };
   for (const std::filesystem::path& path : candidates) {
-    if (path.empty() || !FileExists(path)) continue;
+    if (path.empty() || !Present(path)) continue;
     if (!LoadInto(voiceBuffer_, path)) return;
     voiceBuffer_.SetVolume(GetVolume(records_.SystemState.VoiceVolume));
     voiceBuffer_.Play(false);

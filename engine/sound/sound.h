@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "core/audio_device.h"
@@ -70,6 +71,9 @@ class Sound : public SoundVolumes {
  private:
   // Loads a file into a buffer; false (and LastError) when it cannot be played.
   bool LoadInto(SoundBuffer& buffer, const std::filesystem::path& path);
+  // Keeps why `path` did not play as LastError, and says it on the terminal
+  // the first time.
+  void Skipped(const std::filesystem::path& path, const std::string& error);
 
   Records& records_;
   RunState& run_;
@@ -80,6 +84,7 @@ class Sound : public SoundVolumes {
   NullAudioDevice nullDevice_;
   AudioDevice* device_;
   std::string lastError_;
+  std::set<std::string> reported_;
   Mixer mixer_;
   torvane::BgmStream bgmStream_{mixer_, kBgmBufferMs};
   SoundBuffer se1Buffer_{mixer_}, se2Buffer_{mixer_}, voiceBuffer_{mixer_};

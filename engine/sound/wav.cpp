@@ -207,7 +207,7 @@ void Widen24(const uint8_t* in, size_t samples, std::vector<uint8_t>& out) {
 bool LoadWav(const std::filesystem::path& path, PcmSound& out, std::string& error) {
   DataFile file(path);
   if (!file.ok()) {
-    error = file.Status().Text();
+    error = file.Status().Describe();
     return false;
   }
   if (file.Size() > kMaxWholeFile) {
@@ -215,8 +215,8 @@ bool LoadWav(const std::filesystem::path& path, PcmSound& out, std::string& erro
     return false;
   }
   std::vector<uint8_t> bytes(file.Size());
-  if (!file.ReadAt(0, bytes.data(), bytes.size()).ok()) {
-    error = "wave file cannot be read";
+  if (const IoStatus read = file.ReadAt(0, bytes.data(), bytes.size()); !read.ok()) {
+    error = "cannot be read: " + read.Why();
     return false;
   }
   // Only a file that is what it says reaches SDL, which takes a header's
@@ -280,7 +280,7 @@ bool WavStream::Open(const std::filesystem::path& path, std::string& error) {
   auto source = std::make_unique<Source>();
   source->File = std::make_unique<DataFile>(path);
   if (!source->File->ok()) {
-    error = source->File->Status().Text();
+    error = source->File->Status().Describe();
     return false;
   }
   bool streamable = false;

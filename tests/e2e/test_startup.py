@@ -118,17 +118,19 @@ class MissingDataTest(EngineTest):
         def cut_msg(game):
             os.truncate(game.file("MSG.dat"), 1000)
 
-        for name, change, text in (
-                ("missing GRP.ifx", remove_grp, "ファイルが見つかりません"),
-                ("short MSG.dat", cut_msg, "ファイルの末尾以降を読み込みました")):
+        for name, change, text, file in (
+                ("missing GRP.ifx", remove_grp, "ファイルが見つかりません", "GRP.ifx"),
+                ("short MSG.dat", cut_msg, "ファイルの末尾以降を読み込みました", "MSG.dat")):
             with self.subTest(name):
                 game, proc = self.launch(change=change)
                 # The error box comes first, before the main window.
                 box = self.x.wait_window("Torvane")
                 _, _, w, h = self.x.geometry(box)
                 self.assertNotEqual((w, h), (640, 480))
-                # Its text is in the log too, where it stays after the box.
-                self.assertIn(f"Torvane: error: {text}\n", self.engine_log(proc))
+                # Its text is in the log too, where it stays after the box,
+                # with the file it concerns.
+                path = os.path.join(os.path.realpath(game.path), file)
+                self.assertIn(f"Torvane: error: {text} ({path}: ", self.engine_log(proc))
                 self.x.key(box, "Return")
                 window = self.x.wait_window("Torvane")
                 self.assertEqual(self.x.geometry(window)[2:], (640, 480))

@@ -56,8 +56,9 @@ void TestHost::RunEventsInDialog() {
   }
 }
 
-void TestHost::ShowError(const std::string& text) {
+void TestHost::ShowError(const std::string& text, const std::string& detail) {
   Errors.push_back(text);
+  ErrorDetails.push_back(detail);
   RunEventsInDialog();
 }
 

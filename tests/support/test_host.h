@@ -93,7 +93,7 @@ class TestHost : public Host {
   void CentreMainWindow() override;
   bool MoveWindow(WindowHandle window, const SavedWindow& place) override;
   // Records the text; runs EventsInDialogs first.
-  void ShowError(const std::string& text) override;
+  void ShowError(const std::string& text, const std::string& detail) override;
   // Records the question and presses the next scripted button; runs
   // EventsInDialogs first.
   void ShowModal(TQueryForm& form) override;
@@ -152,6 +152,8 @@ class TestHost : public Host {
   std::deque<std::function<void()>> MenuChoices;
   bool MainVisible = true, FloatVisible = false, DebugVisible = false;
   std::vector<std::string> Errors;
+  // Beside each of Errors: the detail for the log line (which file, and why).
+  std::vector<std::string> ErrorDetails;
   std::vector<std::string> Queries;
   std::deque<bool> QueryAnswers;  // answers to give, in order; none left: "キャンセル"
   // What each comment dialog showed in Edit1.

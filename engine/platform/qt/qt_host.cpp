@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/layout.h"
 #include "platform/qt/start_trace.h"
 
@@ -597,9 +598,10 @@ void QtHost::ShowDebugWindow(TDebugWindow& form, bool visible) {
   debugWindow_->setVisible(visible);
 }
 
-void QtHost::ShowError(const std::string& text) {
-  // Every error goes to the log as well, where it outlives its box.
-  std::fprintf(stderr, "Torvane: error: %s\n", text.c_str());
+void QtHost::ShowError(const std::string& text, const std::string& detail) {
+  // Every error goes to the log as well, where it outlives its box, with the
+  // file it concerns.
+  LogLine(ErrorLine(text, detail));
   // Nobody is there to answer a box any more.
   if (closingBySignal_) return;
   QMessageBox box(QMessageBox::NoIcon, "Torvane", QString::fromStdString(text), QMessageBox::Ok,

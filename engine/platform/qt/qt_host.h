@@ -70,7 +70,7 @@ class QtHost : public Host {
   void SetMainWindowFrame(WindowFrame frame) override;
   void CentreMainWindow() override;
   bool MoveWindow(WindowHandle window, const SavedWindow& place) override;
-  void ShowError(const std::string& text) override;
+  void ShowError(const std::string& text, const std::string& detail) override;
   void ShowModal(TQueryForm& form) override;
   void ShowModal(TCommentForm& form) override;
   void ShowModal(TConfigForm& form) override;

@@ -61,4 +61,28 @@ bool AcquireInstanceLock(const std::string& name) {
   return true;
 }
 
+bool AcquireSaveFolderLock(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder / kSaveFolderLockName;
+  // O_NONBLOCK: whatever lies there, the open does not wait; only a regular
+  // file is locked. Readable by all, so that another user's engine on a
+  // shared folder can open it too (flock needs no write access).
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | kFlags);
+  struct stat st;
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0) fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;  // nothing there to lock: the saves fail on their own
+  // Deliberately never closed: the lock lasts until the process ends.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err != EWOULDBLOCK;
+  }
+  return true;
+}
+
 }  // namespace torvane

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -152,6 +153,41 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"ReadOnlySystemFile", "Save00.dat", 15580, true,
                     "ファイルへのアクセスが拒否されました"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, AStartUpErrorNamesItsFileAndWhyForTheLog) {
+  const struct {
+    const char* file;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* text;
+    std::string detail;  // after the path
+  } cases[] = {
+      {"GRP.ifx", [](const auto& p) { ::mkfifo(p.c_str(), 0644); }, "I/O エラー (22)",
+       ": a named pipe, not a regular file"},
+      {"SCR.ifx", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "I/O エラー (22)", ": a character device, not a regular file"},
+      {"MSG.dat", [](const auto&) {}, "ファイルが見つかりません", ": No such file or directory"},
+      {"Save00.dat", [](const auto& p) { std::filesystem::create_directory(p); }, "I/O エラー (21)",
+       ": cannot be written: a folder, not a regular file"},
+      {"Save01.dat", [](const auto& p) { std::filesystem::create_symlink(p.filename(), p); },
+       "I/O エラー (40)",
+       ": cannot be written: a symbolic link to Save01.dat: Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    testing::WriteEmptyGame(dir.path());
+    std::filesystem::remove(dir / c.file);
+    c.make(dir / c.file);
+    host.Errors.clear();
+    host.ErrorDetails.clear();
+    StartEngine();
+    // The box keeps its text; the detail is for the log line beside it.
+    ASSERT_EQ(host.Errors, std::vector<std::string>{c.text});
+    ASSERT_EQ(host.ErrorDetails.size(), 1u);
+    EXPECT_EQ(host.ErrorDetails[0], (dir / c.file).string() + c.detail);
+    EXPECT_FALSE(host.FrameTimer);
+    std::filesystem::remove(dir / c.file);
+  }
+}
 
 TEST_F(StartupTest, CloseAfterAFailedStartLeavesTheSystemFileAlone) {
   WriteFileBytes(dir / "Save00.dat", NewSystemFileBytes());

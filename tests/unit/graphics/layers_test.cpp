@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/engine_graphics.h"
 #include "core/errors.h"
 #include "core/formats/graphics_archive.h"
 #include "form/form1.h"
@@ -369,6 +370,25 @@ TEST_F(LayersTest, ACharacterWithoutAMaskStopsTheGame) {
             "Graphic Read Error No.40: no mask, which a character or the message frame needs");
   EXPECT_FALSE(form->DXTimer1Enabled());
   EXPECT_FALSE(host.FrameTimer);
+}
+
+// The window events run while a large picture decodes; a close among them
+// gives the picture up without a fault, the layer as it was.
+TEST_F(LayersTest, TheWindowRunsWhileALargePictureDecodesAndACloseGivesItUp) {
+  const Surface big = SolidPicture(1400, 900, 10, 20, 30);
+  ASSERT_NO_FATAL_FAILURE(Start({{100, {kGrpJpeg, EncodeJpeg(big)}}}));
+  form->Layers().ClearBitmap(kBackgroundLayer);
+  bool ran = false;
+  host.PendingEvents.push_back([&] { ran = true; });
+  form->Layers().ReadGraphic(kBackgroundLayer, 100);
+  EXPECT_TRUE(ran);
+  EXPECT_NEAR(Px(form->Surfaces().BgBmp, 639, 479)[0], 10, 2);
+
+  form->Layers().ClearBitmap(kBackgroundLayer);
+  host.PendingEvents.push_back([&] { form->RunState().Closed = true; });
+  EXPECT_NO_THROW(form->Layers().ReadGraphic(kBackgroundLayer, 100));
+  EXPECT_EQ(Px(form->Surfaces().BgBmp, 639, 479), (std::vector<uint8_t>{0, 0, 0}));
+  EXPECT_TRUE(host.Errors.empty());
 }
 
 }  // namespace

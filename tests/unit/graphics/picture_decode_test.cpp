@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "support/grp_fixture.h"
 
@@ -81,6 +82,42 @@ TEST(DecodeJpeg, FullSizeTwentyFourBit) {
   for (size_t i = 0; i < out.ByteSize(); ++i) {
     ASSERT_NEAR(out.Data()[i], picture.Data()[i], 2) << i;  // blue, green, red order
   }
+}
+
+// A picture above kLongDecodePixels hands control back while it decodes; the
+// picture is the same either way, and giving up leaves the target alone.
+TEST(DecodeJpeg, ALargePictureAsksToGoOnAndMayBeGivenUp) {
+  const Surface big = testing::PatternPicture(1400, 900, 3);
+  ASSERT_GT(int64_t{1400} * 900, kLongDecodePixels);
+  const std::vector<uint8_t> file = EncodeJpeg(big);
+  Surface plain, asked;
+  std::string error;
+  ASSERT_TRUE(DecodeJpeg(file.data(), file.size(), plain, error)) << error;
+  int calls = 0;
+  ASSERT_TRUE(DecodeJpeg(file.data(), file.size(), asked, error, [&] { return ++calls > 0; }));
+  EXPECT_GT(calls, 100);  // every few rows, not once
+  ASSERT_EQ(asked.ByteSize(), plain.ByteSize());
+  EXPECT_EQ(std::memcmp(asked.Data(), plain.Data(), plain.ByteSize()), 0);
+
+  for (int after : {0, 1, 50}) {
+    SCOPED_TRACE(after);
+    Surface out = testing::SolidPicture(2, 2, 1, 2, 3);
+    int n = 0;
+    EXPECT_FALSE(DecodeJpeg(file.data(), file.size(), out, error, [&] { return n++ < after; }));
+    EXPECT_EQ(error, kDecodeGivenUp);
+    EXPECT_EQ(out.Width(), 2);
+  }
+  // Even a throw only gives the picture up: nothing unwinds through libjpeg.
+  Surface out;
+  EXPECT_FALSE(DecodeJpeg(file.data(), file.size(), out, error,
+                          []() -> bool { throw std::runtime_error("x"); }));
+  EXPECT_EQ(error, kDecodeGivenUp);
+
+  // A picture the screen holds decodes at once and never asks.
+  const std::vector<uint8_t> small = EncodeJpeg(testing::PatternPicture(640, 480, 4));
+  calls = 0;
+  ASSERT_TRUE(DecodeJpeg(small.data(), small.size(), out, error, [&] { return ++calls > 0; }));
+  EXPECT_EQ(calls, 0);
 }
 
 // Each bad picture is refused with a reason and leaves the target alone.

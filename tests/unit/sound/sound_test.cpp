@@ -3,10 +3,12 @@
 #include "sound/sound.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
 
+#include "core/errors.h"
 #include "form/form1.h"
 #include "project.h"
 #include "support/engine_fixture.h"
@@ -345,6 +347,39 @@ TEST_F(SoundGame, AScriptStartsItsMusic) {
   S().Se1Buffer().Stop();
   EXPECT_EQ(Pull(500), Ramp(500, 4));
   EXPECT_EQ(form->Records().GameVar(31), 3);
+}
+
+TEST_F(SoundGame, ASoundFileThatDoesNotReadIsSkippedWithOneLineNamingIt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::vector<std::string> lines;
+  SetLogSink([&](const std::string& line) { lines.push_back(line); });
+  ASSERT_EQ(::mkfifo((game / "Sound" / "S05.wav").c_str(), 0644), 0);
+  testing::WriteText(game / "Sound" / "S06.wav", "not a wave");
+  fs::create_directories(game / "Sound" / "M04.wav");
+  fs::create_directories(game / "VOICE");
+  WriteFileBytes(game / "VOICE" / "ab12.wav", {});
+  for (int round = 0; round < 2; ++round) {
+    S().PlaySE(1, 5, 0);
+    S().PlaySE(2, 6, 0);
+    S().PlaySE(1, 7, 0);  // no such file: nothing to say
+    S().PlayBGM(4, 1, 0);
+    S().PlayVOICE(1);
+  }
+  SetLogSink({});
+  const std::string sound = (game / "Sound").string();
+  // Once each, however often the script asks: the first time says it all.
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "sound file skipped: " + sound +
+                    "/S05.wav: I/O エラー (22): a named pipe, not a regular file",
+                "sound file skipped: " + sound + "/S06.wav: not a wave file",
+                "sound file skipped: " + sound +
+                    "/M04.wav: I/O エラー (21): a folder, not a regular file",
+                "sound file skipped: " + (game / "VOICE").string() + "/ab12.wav: not a wave file",
+            }));
+  EXPECT_FALSE(S().Se1Buffer().IsPlaying());
+  EXPECT_FALSE(S().VoiceBuffer().IsPlaying());
+  EXPECT_TRUE(host.Errors.empty());
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class HeadlessHost : public Host {
   void SetSlotChecked(SlotList, int, bool) override {}
   // No menu is ever chosen from: the explorer takes the script's paths only.
   void PopupMenuAt(PopupMenu, Point) override {}
-  void ShowError(const std::string& text) override { Errors.push_back(text); }
+  void ShowError(const std::string& text, const std::string&) override { Errors.push_back(text); }
   // No dialog is ever answered "ＯＫ": nothing the explorer does closes the game.
   void ShowModal(TQueryForm&) override {}
   void ShowModal(TCommentForm&) override {}
