@@ -10,7 +10,7 @@ packages=(
   libpng-dev zlib1g-dev
   fonts-ipafont-gothic
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils wmctrl openbox imagemagick python3
+  xvfb xdotool x11-utils x11-apps wmctrl openbox imagemagick python3
   graphviz
   librsvg2-bin fluidsynth timgm6mb-soundfont espeak-ng sox
   dpkg-dev desktop-file-utils appstream

@@ -7,6 +7,10 @@
 // through InputDevice once a tick rather than being told of each change.
 #pragma once
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "core/geometry.h"
 #include "core/input_device.h"
 #include "core/menu_host.h"
@@ -99,6 +103,17 @@ class WindowEvents {
 
   // ---- the timers
   virtual void TimerFired(EngineTimer timer) = 0;
+
+  // ---- an author's game, rebuilt while it runs
+  // The game folder and its data files while the game is its author's (the
+  // debug window's marker file beside it, found on the first tick); empty
+  // for a player's game, which watches nothing. Asked once, after the first
+  // tick.
+  virtual std::vector<std::filesystem::path> DataFilesToWatch() const = 0;
+  // Something watched changed: called between two ticks once the writes
+  // have settled. Returns a line for the author when new data files were
+  // refused (the old data stays in use), empty otherwise.
+  virtual std::string DataFilesChanged() = 0;
 };
 
 }  // namespace torvane

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/engine_graphics.h"
+#include "core/engine_state.h"
 #include "core/errors.h"
 #include "core/layout.h"
 
@@ -36,7 +37,8 @@ TForm1::TForm1(Host& host, GameDirs dirs, EngineLimits limits, const FileWriteCa
       albums_(AlbumsTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
                             script_, host, host, floatWindow_}),
       rollBack_(RollBackTargets{records_, run_, input_, surfaces_, layers_, sound_, log_, window_,
-                                choices_, script_, host}) {}
+                                choices_, script_, host}),
+      reload_(files_, records_, run_, script_, window_, log_) {}
 
 bool TForm1::ReportIo(const IoStatus& status) {
   if (status.ok()) return true;
@@ -124,7 +126,9 @@ void TForm1::CreateForm2() {
 }
 
 void TForm1::InitGame() {
-  host_.ShowDebugWindow(debugWindow_, FileExists(files_.Path(kDebugMarkerName)));
+  const bool author = FileExists(files_.Path(kDebugMarkerName));
+  host_.ShowDebugWindow(debugWindow_, author);
+  if (author) reload_.Start();
 
   layers_.ClearBitmap(kBackgroundLayer);
   layers_.ClearBitmap(kChara1Layer);
@@ -136,6 +140,30 @@ void TForm1::InitGame() {
 
   run_.Enter(state::kTaskScript);
   records_.ScriptPos() = -1;
+}
+
+std::vector<std::filesystem::path> TForm1::DataFilesToWatch() const {
+  if (!reload_.Active) return {};
+  std::vector<std::filesystem::path> paths{files_.ProgramDir};
+  for (const char* name :
+       {kScriptArchiveName, kGraphicsArchiveName, kMessageFileName, kVoiceTableName}) {
+    paths.push_back(ResolveGamePath(files_.ProgramDir, name));
+  }
+  return paths;
+}
+
+std::string TForm1::DataFilesChanged() {
+  const LiveReload::Result result = reload_.Reload();
+  // The page waiting on screen is drawn again at once: the window may be
+  // in the background, where no tick runs, while its author edits.
+  if (result.What == LiveReload::Outcome::Reloaded && run_.EngineState == state::kWaitMessage) {
+    FormPaint();
+  }
+  if (result.What != LiveReload::Outcome::Refused) return {};
+  const std::string line = "reload: " + result.Reason + "; the old data stays in use";
+  debugWindow_.DumpLines.push_back(line);
+  ++debugWindow_.DumpRevision;
+  return line;
 }
 
 void TForm1::Created(HostWindow window) {

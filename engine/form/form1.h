@@ -19,6 +19,7 @@
 #include "core/records.h"
 #include "core/run_state.h"
 #include "core/window_events.h"
+#include "form/live_reload.h"
 #include "graphics/full_screen.h"
 #include "graphics/layers.h"
 #include "graphics/surfaces.h"
@@ -122,6 +123,12 @@ class TForm1 : public WindowEvents {
   }
   void TimerFired(EngineTimer timer) override;
 
+  // An author's rebuilt game is read in place (LiveReload); a refusal is
+  // said once in the debug window too.
+  std::vector<std::filesystem::path> DataFilesToWatch() const override;
+  std::string DataFilesChanged() override;
+  bool AuthorMode() const { return reload_.Active; }
+
   // True between FormCreate's last step and the close: the tick may run.
   bool DXTimer1Enabled() const { return timerEnabled_; }
 
@@ -171,6 +178,7 @@ class TForm1 : public WindowEvents {
   torvane::SaveLoadMenus saveLoad_;
   torvane::Albums albums_;
   torvane::RollBack rollBack_;
+  torvane::LiveReload reload_;
 
   // Keys pressed between two ticks that the next tick acts on: a tick runs
   // only when no menu or dialog is up, and between two handlers.

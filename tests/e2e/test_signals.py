@@ -25,7 +25,8 @@ PICTURE_LOOP_GAME = {
 RELOAD_LOOP_GAME = {"scripts/0001.tvs": f"set s5 {FLAG}\nL:\ngoto 1 L\n"}
 WAIT_GAME = {"scripts/0001.tvs": f"set s5 {FLAG}\nwait 20000\nhalt\n"}
 # A change to a script that is not there: its error box shows inside a tick.
-TICK_ERROR_GAME = {"scripts/0001.tvs": f"set s5 {FLAG}\ngoto 5 L\nhalt\n"}
+# The number comes from a variable, which the kit cannot check when it builds.
+TICK_ERROR_GAME = {"scripts/0001.tvs": f"set s5 {FLAG}\nset g5 5\ngoto g5 L\nL:\nhalt\n"}
 # No script 1: "Script Read Error No.1" shows once the system file was read.
 NO_FIRST_SCRIPT_GAME = {"scripts/0002.tvs": "halt\n"}
 

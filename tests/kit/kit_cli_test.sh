@@ -53,6 +53,37 @@ if "$kit" build "$work/bad" -o "$work/badgame" 2>"$work/err.txt"; then fail "bad
 grep -q '0001.tvs:3: label name longer than 8' "$work/err.txt" || fail "error text: $(cat "$work/err.txt")"
 [ ! -e "$work/badgame" ] || fail "bad source wrote output"
 
+# A jump to a label no script defines stops the build at its line.
+cp -r "$example" "$work/nolabel"
+printf '  jump NOWHERE\n' >>"$work/nolabel/scripts/0002.tvs"
+if "$kit" build "$work/nolabel" -o "$work/nolabelgame" 2>"$work/err.txt"; then fail "jump to nothing built"; fi
+grep -q "0002.tvs:$(wc -l <"$work/nolabel/scripts/0002.tvs"): label 'NOWHERE' does not exist" "$work/err.txt" ||
+  fail "missing label: $(cat "$work/err.txt")"
+
+# Watch: builds, rebuilds what an edit saved by rename changed, reports a
+# broken source with its line and goes on, and ends on Ctrl+C (SIGINT).
+cp -r "$example" "$work/live"
+"$kit" watch "$work/live" "$work/livegame" >"$work/watch.out" 2>"$work/watch.err" &
+watcher=$!
+wait_for() {  # FILE PATTERN: up to 10 s
+  for _ in $(seq 100); do grep -q "$2" "$1" && return 0; sleep 0.1; done
+  fail "watch: no '$2' in $1: $(cat "$work/watch.out" "$work/watch.err")"
+}
+wait_for "$work/watch.out" '^torvane-kit: watching'
+cmp -s "$work/game/MSG.dat" "$work/livegame/MSG.dat" || fail "watch: first build differs"
+sed 's/こんにちは。/おはよう。/' "$example/messages.txt" >"$work/messages.new"
+mv "$work/messages.new" "$work/live/messages.txt"
+wait_for "$work/watch.out" 'built in [0-9]* ms: MSG.dat$'
+"$kit" dump "$work/livegame/MSG.dat" | grep -q 'おはよう。' || fail "watch: new text not in MSG.dat"
+printf '  fly 3\n' >>"$work/live/scripts/0002.tvs"
+wait_for "$work/watch.err" "0002.tvs:$(wc -l <"$work/live/scripts/0002.tvs"): unknown mnemonic 'fly'"
+wait_for "$work/watch.out" 'build failed (1 error)'
+"$kit" dump "$work/livegame/MSG.dat" | grep -q 'おはよう。' || fail "watch: a failed build changed the game"
+kill -INT "$watcher"
+wait "$watcher" || fail "watch: Ctrl+C ended with $?"
+grep -q '^torvane-kit: stopped watching' "$work/watch.out" || fail "watch did not stop in order"
+if ls "$work/livegame" | grep -q '\.tmp-'; then fail "watch left a temporary file"; fi
+
 # A broken game: exit 1 and a finding that names the file.
 rm "$work/game/Sound/M00.wav"
 if "$kit" check "$work/game" >"$work/check.txt"; then fail "check passed a broken game"; fi

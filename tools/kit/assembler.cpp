@@ -430,6 +430,7 @@ AssembledScript AssembleScript(std::string_view text, const std::string& fileNam
       tooLong = true;
     }
     out.Records.push_back(r);
+    out.RecordLines.push_back(lineNo);
   }
   return out;
 }

@@ -36,6 +36,7 @@ struct MessageRef {
 
 struct AssembledScript {
   std::vector<ScriptInstr> Records;
+  std::vector<int> RecordLines;  // the source line of each record
   std::vector<InlineMessage> InlineMessages;
   std::vector<MessageRef> MessageRefs;
   std::vector<SourceError> Errors;

@@ -15,6 +15,7 @@
 #include "core/formats/opcodes.h"
 #include "core/formats/script_archive.h"
 #include "core/formats/voice_table.h"
+#include "flow_check.h"
 #include "image_io.h"
 #include "project.h"
 
@@ -65,12 +66,6 @@ struct Game {
 bool Load(const fs::path& dir, const std::string& name, std::vector<uint8_t>& out) {
   const fs::path p = ResolveGamePath(dir, name);
   return !p.empty() && ReadBinaryFile(p, out);
-}
-
-bool IsJump(uint16_t code) {
-  return code == op::kJump || code == op::kCall ||
-         (code >= op::kJumpIf + op::kEqual && code <= op::kJumpIf + op::kGreaterEqual) ||
-         (code >= op::kCallIf + op::kEqual && code <= op::kCallIf + op::kGreaterEqual);
 }
 
 using LabelSet = std::set<std::pair<int32_t, int32_t>>;
@@ -262,33 +257,19 @@ class Checker {
     } else if (!labels[1].count({title.C, title.D})) {
       Add("SCR.ifx", "script", 1, "has no label TITLE, where the return to the title resumes");
     }
+    for (const FlowFault& f : FindFlowFaults(bodies)) {
+      if (!f.Warning) {
+        Add("SCR.ifx", "script", f.Script, "record " + std::to_string(f.Record) + ": " + f.Reason);
+      }
+    }
     for (const auto& [s, body] : bodies) {
       for (size_t i = 0; i < body.size(); ++i) {
         const ScriptInstr& in = body[i];
         const auto code = static_cast<uint16_t>(in.Op);
         const std::string user = "script " + std::to_string(s) + " record " + std::to_string(i);
         const bool litA = !(in.Flags & 0x03), litC = !(in.Flags & 0x30);
-        const bool litLabel = !(in.Flags & 0xF0);
-        auto labelText = [&] {
-          std::string name = DecodeLabel(in.C, in.D);
-          while (!name.empty() && name.back() == ' ') name.pop_back();
-          return "'" + name + "'";
-        };
-        if (IsJump(code) && litLabel && !labels[s].count({in.C, in.D})) {
-          Add("SCR.ifx", "script", s,
-              "record " + std::to_string(i) + ": label " + labelText() + " does not exist");
-        } else if ((code == op::kChangeScript || code == op::kCallScript) && litA) {
-          if (!bodies.count(in.A)) {
-            Add("SCR.ifx", "script", s,
-                "record " + std::to_string(i) + ": script " + std::to_string(in.A) +
-                    " does not exist");
-          } else if (litLabel && !labels[in.A].count({in.C, in.D})) {
-            Add("SCR.ifx", "script", s,
-                "record " + std::to_string(i) + ": label " + labelText() +
-                    " does not exist in script " + std::to_string(in.A));
-          }
-        } else if ((code == op::kBackground || code == op::kChara1 || code == op::kChara2) &&
-                   litA && in.A != 0) {
+        if ((code == op::kBackground || code == op::kChara1 || code == op::kChara2) && litA &&
+            in.A != 0) {
           NeedGraphic(in.A,
                       code == op::kBackground ? 0
                       : code == op::kChara1   ? 1

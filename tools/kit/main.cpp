@@ -17,6 +17,7 @@
 #include "project.h"
 #include "routes/replay.h"
 #include "routes/routes.h"
+#include "watch.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 
 int Usage() {
   std::cerr << "usage: torvane-kit build PROJECT_DIR -o GAME_DIR\n"
+               "       torvane-kit watch PROJECT_DIR GAME_DIR\n"
                "       torvane-kit dump FILE|GAME_DIR [-o PROJECT_DIR]\n"
                "       torvane-kit check GAME_DIR [--routes]\n"
                "       torvane-kit routes GAME_DIR [--dot FILE] [--svg FILE] [--max-steps N]\n"
@@ -143,13 +145,21 @@ int main(int argc, char** argv) {
   const std::string cmd = argv[1];
   const fs::path input = argv[2];
   if (cmd == "replay") return Replay(argc, argv);
+  if (cmd == "watch") {
+    if (argc != 4) return Usage();
+    return WatchProject(input, argv[3], std::cout, std::cerr);
+  }
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
   const bool onlyOutput = o.Dot.empty() && o.Svg.empty() && !o.Routes && !o.LimitsGiven;
 
   if (cmd == "build") {
     if (o.Output.empty() || !onlyOutput) return Usage();
-    const auto errors = BuildGame(input, o.Output);
+    std::vector<SourceError> warnings;
+    const auto errors = BuildGame(input, o.Output, &warnings);
+    for (const auto& w : warnings) {
+      std::cerr << w.File << ":" << w.Line << ": warning: " << w.Message << "\n";
+    }
     for (const auto& e : errors) std::cerr << e.Text() << "\n";
     return errors.empty() ? 0 : 1;
   }

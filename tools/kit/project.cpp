@@ -1,5 +1,9 @@
 #include "project.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -10,6 +14,7 @@
 #include "core/formats/message_file.h"
 #include "core/formats/script_archive.h"
 #include "core/formats/voice_table.h"
+#include "flow_check.h"
 #include "image_io.h"
 
 namespace fs = std::filesystem;
@@ -320,9 +325,58 @@ std::vector<fs::path> SortedFiles(const fs::path& dir) {
   return files;
 }
 
+// Jumps, calls and script changes to labels or scripts that do not exist. A
+// script with errors of its own may have lost the label a jump looks for, so
+// only what is searched in sound scripts is reported.
+void CheckFlow(const std::map<int, AssembledScript>& scripts,
+               const std::map<int, std::string>& scriptFiles, std::vector<SourceError>& errors,
+               std::vector<SourceError>& warnings) {
+  std::map<int, std::vector<ScriptInstr>> bodies;
+  bool allSound = true;
+  for (const auto& [n, s] : scripts) {
+    bodies.emplace(n, s.Records);
+    allSound = allSound && s.ok();
+  }
+  for (const FlowFault& f : FindFlowFaults(bodies)) {
+    const AssembledScript& s = scripts.at(f.Script);
+    const bool targetSound =
+        f.Target < 0 ? allSound : !scripts.count(f.Target) || scripts.at(f.Target).ok();
+    if (!targetSound) continue;
+    SourceError e{scriptFiles.at(f.Script), s.RecordLines[f.Record], f.Reason};
+    (f.Warning ? warnings : errors).push_back(std::move(e));
+  }
+}
+
+// Whatever the pictures are made from: the manifest's text, and the size and
+// change time of every picture and mask it names.
+std::string GraphicsKey(const fs::path& projectDir) {
+  std::string manifest;
+  const fs::path p = FindChild(projectDir, "graphics.txt");
+  if (p.empty() || !ReadTextFile(p, manifest)) return {};
+  std::string key = manifest;
+  ForEachLine(manifest, [&](int, std::string_view line) {
+    const auto words = Words(line);
+    for (size_t i = 1; i < words.size(); ++i) {
+      std::string name = words[i];
+      if (name.starts_with("mask=")) {
+        name = name.substr(5);
+      } else if (i != 1) {
+        continue;
+      }
+      if (name.starts_with("solid:")) continue;
+      struct stat st {};
+      ::stat((projectDir / name).c_str(), &st);
+      key += '\0' + name + '\0' + std::to_string(st.st_size) + '.' + std::to_string(st.st_ino) +
+             '.' + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+    }
+  });
+  return key;
+}
+
 }  // namespace
 
-std::vector<SourceError> CompileProject(const fs::path& projectDir, GameFiles& files) {
+std::vector<SourceError> CompileProject(const fs::path& projectDir, GameFiles& files,
+                                        BuildCache* cache) {
   std::vector<SourceError> errors;
   std::error_code ec;
   if (!fs::is_directory(projectDir, ec)) {
@@ -420,12 +474,30 @@ std::vector<SourceError> CompileProject(const fs::path& projectDir, GameFiles& f
     }
   }
 
+  CheckFlow(scripts, scriptFiles, errors, files.Warnings);
+
+  // The pictures take most of a build's time: they are made again only when
+  // their manifest or a file they may come from changed.
   std::map<int, GraphicItem> graphics;
-  if (fs::path p = FindChild(projectDir, "graphics.txt"); !p.empty()) {
-    if (!ReadTextFile(p, text)) {
-      errors.push_back({p.string(), 1, "cannot read"});
-    } else {
-      ParseGraphics(text, p.string(), projectDir, graphics, errors);
+  const std::string graphicsKey = cache ? GraphicsKey(projectDir) : std::string();
+  const bool graphicsCached = cache && cache->GraphicsValid && cache->GraphicsKey == graphicsKey;
+  if (graphicsCached) {
+    errors.insert(errors.end(), cache->GraphicsErrors.begin(), cache->GraphicsErrors.end());
+  } else {
+    std::vector<SourceError> graphicsErrors;
+    if (fs::path p = FindChild(projectDir, "graphics.txt"); !p.empty()) {
+      if (!ReadTextFile(p, text)) {
+        graphicsErrors.push_back({p.string(), 1, "cannot read"});
+      } else {
+        ParseGraphics(text, p.string(), projectDir, graphics, graphicsErrors);
+      }
+    }
+    errors.insert(errors.end(), graphicsErrors.begin(), graphicsErrors.end());
+    if (cache) {
+      cache->GraphicsValid = true;
+      cache->GraphicsKey = graphicsKey;
+      cache->Grp = graphicsErrors.empty() ? WriteGraphicsArchive(graphics) : std::vector<uint8_t>();
+      cache->GraphicsErrors = std::move(graphicsErrors);
     }
   }
 
@@ -440,7 +512,7 @@ std::vector<SourceError> CompileProject(const fs::path& projectDir, GameFiles& f
   std::map<int, std::vector<ScriptInstr>> bodies;
   for (auto& [n, s] : scripts) bodies.emplace(n, std::move(s.Records));
   files.Scr = WriteScriptArchive(bodies);
-  files.Grp = WriteGraphicsArchive(graphics);
+  files.Grp = cache ? cache->Grp : WriteGraphicsArchive(graphics);
   std::map<int, std::vector<std::u16string>> pages;
   for (auto& [n, m] : messages) pages.emplace(n, std::move(m.Lines));
   files.Msg = WriteMessageFile(pages);
@@ -450,26 +522,135 @@ std::vector<SourceError> CompileProject(const fs::path& projectDir, GameFiles& f
   return errors;
 }
 
-std::vector<SourceError> BuildGame(const fs::path& projectDir, const fs::path& gameDir) {
+namespace {
+
+using FileStamp = BuildCache::Stamp;
+
+bool Stamp(const fs::path& path, FileStamp& out) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out = {static_cast<uintmax_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+         static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
+
+size_t HashBytes(const std::vector<uint8_t>& bytes) {
+  return std::hash<std::string_view>()(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// Writes `bytes` to `dest` unless it holds them already: unchanged when this
+// build wrote them last and the file was not touched since, or when the file
+// reads back equal.
+void Publish(const fs::path& gameDir, const std::string& name, const std::vector<uint8_t>& bytes,
+             BuildCache& cache, std::vector<std::string>& written,
+             std::vector<SourceError>& errors) {
+  const fs::path dest = gameDir / name;
+  const size_t hash = HashBytes(bytes);
+  FileStamp now;
+  const bool exists = Stamp(dest, now);
+  auto last = cache.Written.find(dest.string());
+  if (exists && last != cache.Written.end() && last->second.first == hash &&
+      last->second.second == now) {
+    return;
+  }
+  std::vector<uint8_t> old;
+  if (!(exists && now.Size == bytes.size() && ReadBinaryFile(dest, old) && old == bytes)) {
+    std::string error;
+    if (!ReplaceFile(dest, bytes, error)) {
+      errors.push_back({dest.string(), 0, error});
+      cache.Written.erase(dest.string());
+      return;
+    }
+    written.push_back(name);
+  }
+  if (Stamp(dest, now)) cache.Written[dest.string()] = {hash, now};
+}
+
+}  // namespace
+
+bool ReplaceFile(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  std::string temp = path.string() + kTempFileInfix + "XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot write: " + IoStatus::FromErrno(errno).Text();
+    return false;
+  }
+  // A new file gets the mode a plain create would give it; a replaced one keeps its own.
+  struct stat st;
+  mode_t mode = 0;
+  if (::stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  size_t done = 0;
+  bool ok = ::fchmod(fd, mode) == 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  int err = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    error = "cannot write: " + IoStatus::FromErrno(err ? err : EIO).Text();
+  }
+  return ok;
+}
+
+std::vector<SourceError> BuildGame(const fs::path& projectDir, const fs::path& gameDir,
+                                   std::vector<SourceError>* warnings) {
+  BuildCache cache;
+  return BuildGame(projectDir, gameDir, cache, warnings);
+}
+
+std::vector<SourceError> BuildGame(const fs::path& projectDir, const fs::path& gameDir,
+                                   BuildCache& cache, std::vector<SourceError>* warnings,
+                                   std::vector<std::string>* written) {
   GameFiles files;
-  std::vector<SourceError> errors = CompileProject(projectDir, files);
+  std::vector<SourceError> errors = CompileProject(projectDir, files, &cache);
+  if (warnings) *warnings = files.Warnings;
   if (!errors.empty()) return errors;
   std::error_code ec;
   fs::create_directories(gameDir, ec);
-  auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
-    const IoStatus s = WriteBlock(gameDir / name, bytes.data(), bytes.size());
-    if (!s.ok()) errors.push_back({(gameDir / name).string(), 0, s.Text()});
-  };
-  write("SCR.ifx", files.Scr);
-  write("GRP.ifx", files.Grp);
-  write("MSG.dat", files.Msg);
-  write("VFN.dat", files.Vfn);
+  std::vector<std::string> changed;
+  // The music and voices first and the indexes last, so that an engine that
+  // picks up new data files finds what they name already there.
   for (const auto& [from, to] : files.Copies) {
     const fs::path dest = gameDir / to;
+    FileStamp source;
+    auto last = cache.Copied.find(dest.string());
+    FileStamp now;
+    if (Stamp(from, source) && last != cache.Copied.end() && last->second.first == source &&
+        Stamp(dest, now) && last->second.second == now) {
+      continue;
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadBinaryFile(from, bytes)) {
+      errors.push_back({from.string(), 0, "cannot read"});
+      continue;
+    }
     fs::create_directories(dest.parent_path(), ec);
-    fs::copy_file(from, dest, fs::copy_options::overwrite_existing, ec);
-    if (ec) errors.push_back({dest.string(), 0, "cannot copy: " + ec.message()});
+    Publish(gameDir, to, bytes, cache, changed, errors);
+    if (Stamp(dest, now)) cache.Copied[dest.string()] = {source, now};
   }
+  Publish(gameDir, "GRP.ifx", files.Grp, cache, changed, errors);
+  Publish(gameDir, "VFN.dat", files.Vfn, cache, changed, errors);
+  Publish(gameDir, "MSG.dat", files.Msg, cache, changed, errors);
+  Publish(gameDir, "SCR.ifx", files.Scr, cache, changed, errors);
+  if (written) *written = std::move(changed);
   return errors;
 }
 

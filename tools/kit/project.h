@@ -50,15 +50,51 @@ struct GameFiles {
   std::vector<uint8_t> Scr, Grp, Msg, Vfn;
   // source file -> name under the game directory ("Sound/M00.wav")
   std::vector<std::pair<std::filesystem::path, std::string>> Copies;
+  // What the build says but does not stop for.
+  std::vector<SourceError> Warnings;
 };
 
-// Compiles a project. With errors, `files` is left incomplete.
-std::vector<SourceError> CompileProject(const std::filesystem::path& projectDir, GameFiles& files);
+// What builds of one project keep from one to the next, so that a rebuild
+// makes again only what its sources changed: the graphics archive and what
+// was last written to each file of the game.
+struct BuildCache {
+  bool GraphicsValid = false;
+  std::string GraphicsKey;
+  std::vector<uint8_t> Grp;
+  std::vector<SourceError> GraphicsErrors;
+  struct Stamp {
+    uintmax_t Size = 0;
+    int64_t Sec = 0, Nsec = 0;
+    uint64_t Inode = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  std::map<std::string, std::pair<size_t, Stamp>> Written;  // game file -> (hash, stamp)
+  std::map<std::string, std::pair<Stamp, Stamp>> Copied;    // game file -> (source, copy)
+};
+
+// Compiles a project. With errors, `files` is left incomplete. With a cache,
+// pictures are made again only when their sources changed.
+std::vector<SourceError> CompileProject(const std::filesystem::path& projectDir, GameFiles& files,
+                                        BuildCache* cache = nullptr);
 
 // Compiles and, only when nothing is wrong, writes SCR.ifx, GRP.ifx, MSG.dat,
 // VFN.dat and the sound and voice files into `gameDir` (created if needed).
+// Every file lands whole, renamed over the old one, and a file that would
+// not change is not written at all; the indexes come last.
 std::vector<SourceError> BuildGame(const std::filesystem::path& projectDir,
-                                   const std::filesystem::path& gameDir);
+                                   const std::filesystem::path& gameDir,
+                                   std::vector<SourceError>* warnings = nullptr);
+// The same, keeping `cache` between builds; `written` receives the names of
+// the files written, under the game directory.
+std::vector<SourceError> BuildGame(const std::filesystem::path& projectDir,
+                                   const std::filesystem::path& gameDir, BuildCache& cache,
+                                   std::vector<SourceError>* warnings = nullptr,
+                                   std::vector<std::string>* written = nullptr);
+
+// Replaces `path` with `bytes` through a temporary file beside it renamed
+// over it: a reader sees the old file or the new one, never part of one.
+bool ReplaceFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                 std::string& error);
 
 bool ReadTextFile(const std::filesystem::path& path, std::string& out);
 // The whole of a file; false for anything that is not a readable file, a

@@ -253,11 +253,56 @@ void QtHost::FrameTimerFired() {
   inTick_ = true;
   engine_->TimerFired(EngineTimer::Frame);
   inTick_ = false;
+  if (!std::exchange(dataWatchAsked_, true)) WatchDataFiles();
+  if (dataPending_) DataFilesChanged();
   // The debug window shows what this tick's SetDebugInfo left in its form.
   if (debugWindow_) debugWindow_->Mirror();
   if (TConfigForm* form = std::exchange(pendingConfig_, nullptr)) {
     if (!engine_->Closed() && !closingBySignal_) RunConfig(*form);
   }
+}
+
+void QtHost::WatchDataFiles() {
+  const std::vector<std::filesystem::path> watched = engine_->DataFilesToWatch();
+  if (watched.empty()) return;
+  dataWatcher_ = std::make_unique<QFileSystemWatcher>();
+  // The folder sees a build rename a new file over each old one; a watch on
+  // each file sees one written over in place. A file's watch ends with the
+  // file it named, so the files are watched again after every change.
+  const auto watch = [this, watched] {
+    QStringList paths;
+    for (const auto& p : watched) {
+      if (std::filesystem::exists(p)) paths << QString::fromStdString(p.string());
+    }
+    dataWatcher_->addPaths(paths);
+  };
+  watch();
+  // A build writes its files one after another; they are read once it is done.
+  constexpr int kSettleMs = 30;
+  dataSettle_.setSingleShot(true);
+  dataSettle_.setInterval(kSettleMs);
+  QObject::connect(&dataSettle_, &QTimer::timeout, [this, watch] {
+    watch();
+    DataFilesChanged();
+  });
+  QObject::connect(dataWatcher_.get(), &QFileSystemWatcher::directoryChanged,
+                   [this](const QString&) { dataSettle_.start(); });
+  QObject::connect(dataWatcher_.get(), &QFileSystemWatcher::fileChanged,
+                   [this](const QString&) { dataSettle_.start(); });
+}
+
+void QtHost::DataFilesChanged() {
+  if (!engine_ || engine_->Closed() || closingBySignal_) return;
+  // Between two ticks only, and not under a menu or a dialog. The window
+  // events mostly run inside a tick: the change waits for its end.
+  if (inTick_ || modalDepth_ > 0) {
+    dataPending_ = true;
+    return;
+  }
+  dataPending_ = false;
+  const std::string said = engine_->DataFilesChanged();
+  if (!said.empty()) std::fprintf(stderr, "Torvane: %s\n", said.c_str());
+  if (debugWindow_) debugWindow_->Mirror();
 }
 
 void QtHost::UpdateTimer() {

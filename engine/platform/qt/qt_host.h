@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAction>
+#include <QFileSystemWatcher>
 #include <QMargins>
 #include <QMenu>
 #include <QStyle>
@@ -101,6 +102,10 @@ class QtHost : public Host {
 
  private:
   void UpdateTimer();
+  // Author mode: the game folder is watched, and a change to it is handed
+  // to the engine between two ticks once the writes have settled.
+  void WatchDataFiles();
+  void DataFilesChanged();
   void TraceDraw(int y, Rect srcRect);
   void FrameTimerFired();
   // Runs a modal menu or dialog: no tick starts while it is up, as none
@@ -144,6 +149,10 @@ class QtHost : public Host {
   Surface mainShadow_, floatShadow_;
   QTimer frameTimer_;
   QTimer soundTimer_;
+  // Made only in author mode: a player's game watches nothing.
+  std::unique_ptr<QFileSystemWatcher> dataWatcher_;
+  QTimer dataSettle_;
+  bool dataWatchAsked_ = false, dataPending_ = false;
   // The floating window's key poll, running while that window is shown.
   QTimer timer1_;
   // Game controllers, polled about once a frame of the screen while one is

@@ -272,3 +272,119 @@ TEST(KitBuild, InlineVoiceMayNotContradictTheVoiceTable) {
 
 }  // namespace
 }  // namespace torvane::kit
+
+namespace torvane::kit {
+namespace {
+
+std::string AllText(const std::vector<SourceError>& errors) {
+  std::string all;
+  for (const auto& e : errors) all += e.Text() + "\n";
+  return all;
+}
+
+// A jump, call or script change to a label or script that exists nowhere
+// stops the build at its own line, and nothing is written.
+TEST(KitBuild, JumpsToNothingStopTheBuildAtTheirLine) {
+  struct Case {
+    const char* Script1;
+    const char* Script2;
+    std::string Want;
+  } cases[] = {
+      {"label TITLE\n title\n jump NOPE\n", "end\n", "0001.tvs:3: label 'NOPE' does not exist"},
+      {"label TITLE\n title\n\n ; a comment\n calleq g1 2 GONE\n", "end\n",
+       "0001.tvs:5: label 'GONE' does not exist"},
+      // A label of another script is not where a jump of this one looks.
+      {"label TITLE\n title\n call THERE\n", "THERE:\n return\n",
+       "0001.tvs:3: label 'THERE' does not exist"},
+      {"label TITLE\n title\n callscript 9 S\n", "end\n", "0001.tvs:3: script 9 does not exist"},
+      {"label TITLE\n title\n goto 2 ZZ\n", "S:\n end\n",
+       "0001.tvs:3: label 'ZZ' does not exist in script 2"},
+      {"label TITLE\n title\n", "S:\n goto 1 TITEL\n",
+       "0002-two.tvs:2: label 'TITEL' does not exist in script 1"},
+      // The script comes from a variable: the label must be somewhere.
+      {"label TITLE\n title\n goto g3 NOWHERE\n", "S:\n end\n",
+       "0001.tvs:3: label 'NOWHERE' does not exist in any script"},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    WriteMinimalProject(tmp / "p");
+    WriteText(tmp / "p" / "scripts" / "0001.tvs", c.Script1);
+    WriteText(tmp / "p" / "scripts" / "0002-two.tvs", c.Script2);
+    const auto errors = BuildGame(tmp / "p", tmp / "g");
+    ASSERT_EQ(errors.size(), 1u) << c.Want << "\n" << AllText(errors);
+    EXPECT_NE(AllText(errors).find(c.Want), std::string::npos) << AllText(errors);
+    EXPECT_FALSE(fs::exists(tmp / "g")) << c.Want;
+  }
+}
+
+// Where the target is known only when the game runs, the build says so and
+// goes on; a label that a script with errors of its own may have lost is not
+// blamed on the jump.
+TEST(KitBuild, ComputedTargetsWarnAndBrokenScriptsBlameOnlyThemselves) {
+  TempDir tmp;
+  WriteMinimalProject(tmp / "p");
+  WriteText(tmp / "p" / "scripts" / "0001.tvs",
+            "label TITLE\n title\n goto g3 S\n raw 0x601 0x50 0 0 1 2\n callscript 2 S\n");
+  WriteText(tmp / "p" / "scripts" / "0002.tvs", "S:\n end\n");
+  std::vector<SourceError> warnings;
+  EXPECT_EQ(AllText(BuildGame(tmp / "p", tmp / "g", &warnings)), "");
+  EXPECT_EQ(AllText(warnings),
+            tmp.path().string() +
+                "/p/scripts/0001.tvs:3: the script comes from a variable and is checked only when "
+                "the game runs\n" +
+                tmp.path().string() +
+                "/p/scripts/0001.tvs:4: the label comes from a variable and is checked only when "
+                "the game runs\n");
+
+  WriteText(tmp / "p" / "scripts" / "0002.tvs", "S:\n bogus\n end\n");
+  WriteText(tmp / "p" / "scripts" / "0003.tvs", "T:\n jump T\n callscript 2 S\n");
+  const std::string all = AllText(BuildGame(tmp / "p", tmp / "g2"));
+  EXPECT_NE(all.find("0002.tvs:2: unknown mnemonic 'bogus'"), std::string::npos) << all;
+  EXPECT_EQ(all.find("does not exist"), std::string::npos) << all;
+}
+
+// Every file of a build lands whole: a reader that opened the old one reads
+// it to the end, unchanged, and no temporary file is left. A rebuild writes
+// only what changed.
+TEST(KitBuild, RebuildReplacesOnlyChangedFilesWhole) {
+  TempDir tmp;
+  WriteRichProject(tmp / "p");
+  BuildCache cache;
+  std::vector<std::string> written;
+  ASSERT_EQ(AllText(BuildGame(tmp / "p", tmp / "g", cache, nullptr, &written)), "");
+  EXPECT_EQ(written.size(), 7u);  // four data files, M00 and two voices
+  const auto oldMsg = ReadFileBytes(tmp / "g" / "MSG.dat");
+  std::ifstream reader(tmp / "g" / "MSG.dat", std::ios::binary);
+
+  ASSERT_EQ(AllText(BuildGame(tmp / "p", tmp / "g", cache, nullptr, &written)), "");
+  EXPECT_TRUE(written.empty());
+  // A fresh build of the same sources finds the files equal and leaves them.
+  ASSERT_EQ(AllText(BuildGame(tmp / "p", tmp / "g", nullptr)), "");
+
+  std::ifstream in(tmp / "p" / "messages.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text.replace(text.find("こんにちは"), std::string("こんにちは").size(), "さようなら");
+  WriteText(tmp / "p" / "messages.txt", text);
+  ASSERT_EQ(AllText(BuildGame(tmp / "p", tmp / "g", cache, nullptr, &written)), "");
+  EXPECT_EQ(written, std::vector<std::string>{"MSG.dat"});
+  EXPECT_NE(ReadFileBytes(tmp / "g" / "MSG.dat"), oldMsg);
+  std::vector<uint8_t> seen((std::istreambuf_iterator<char>(reader)),
+                            std::istreambuf_iterator<char>());
+  EXPECT_EQ(seen, oldMsg);
+
+  // A picture changed in place is made again, though the manifest is the same.
+  WriteFileBytes(tmp / "p" / "pics" / "c.png", EncodePng(SolidImage(7, 5, 1, 2, 3)));
+  ASSERT_EQ(AllText(BuildGame(tmp / "p", tmp / "g", cache, nullptr, &written)), "");
+  EXPECT_EQ(written, std::vector<std::string>{"GRP.ifx"});
+  // A game file changed behind the build's back is written again.
+  WriteFileBytes(tmp / "g" / "VFN.dat", {1, 2, 3});
+  ASSERT_EQ(AllText(BuildGame(tmp / "p", tmp / "g", cache, nullptr, &written)), "");
+  EXPECT_EQ(written, std::vector<std::string>{"VFN.dat"});
+
+  for (const auto& e : fs::recursive_directory_iterator(tmp / "g")) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  }
+}
+
+}  // namespace
+}  // namespace torvane::kit

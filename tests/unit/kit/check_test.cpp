@@ -13,6 +13,7 @@
 #include "project.h"
 #include "support/kit_fixture.h"
 #include "support/temp_dir.h"
+#include "unchecked_scripts.h"
 
 namespace torvane::kit {
 namespace {
@@ -82,14 +83,20 @@ TEST(KitCheck, FindsEachKindOfFault) {
          Patch32(g / "SCR.ifx", 2 * 32 + 8, 20001 * 16);
        },
        "SCR.ifx: script 2: body larger than 320000 bytes"},
-      {"jump to a missing label",
-       [](const fs::path& p) { AppendText(p / "scripts" / "0002.tvs", " jump NOPE\n"); }, none,
+      {"jump to a missing label", none,
+       [](const fs::path& g) {
+         WriteScriptsUnchecked(g, {{2, "S:\n jump S2\nS2:\n end\n jump NOPE\n"}});
+       },
        "SCR.ifx: script 2: record 4: label 'NOPE' does not exist"},
-      {"call to a missing script",
-       [](const fs::path& p) { AppendText(p / "scripts" / "0001.tvs", " callscript 9 S\n"); }, none,
+      {"call to a missing script", none,
+       [](const fs::path& g) {
+         WriteScriptsUnchecked(g, {{1, std::string(kScript1) + " callscript 9 S\n"}});
+       },
        "SCR.ifx: script 1: record 7: script 9 does not exist"},
-      {"change to a missing label of another script",
-       [](const fs::path& p) { AppendText(p / "scripts" / "0001.tvs", " goto 2 ZZ\n"); }, none,
+      {"change to a missing label of another script", none,
+       [](const fs::path& g) {
+         WriteScriptsUnchecked(g, {{1, std::string(kScript1) + " goto 2 ZZ\n"}});
+       },
        "SCR.ifx: script 1: record 7: label 'ZZ' does not exist in script 2"},
       {"no TITLE in script 1",
        [](const fs::path& p) { WriteText(p / "scripts" / "0001.tvs", "label TITLEX\n title\n"); },

@@ -13,6 +13,7 @@
 #include "project.h"
 #include "support/kit_fixture.h"
 #include "support/temp_dir.h"
+#include "unchecked_scripts.h"
 
 namespace torvane::kit {
 namespace {
@@ -25,19 +26,22 @@ using torvane::testing::WriteText;
 
 class RoutesTest : public ::testing::Test {
  protected:
-  // Builds a game from script 1 and messages.txt and explores it.
+  // Builds a game from script 1 and messages.txt and explores it. Script 1
+  // `unchecked` goes into the game past the build's checks of where jumps lead.
   RouteReport Explore(const std::string& script, const std::string& messages,
                       RouteOptions options = {},
-                      const std::map<std::string, std::string>& moreScripts = {}) {
+                      const std::map<std::string, std::string>& moreScripts = {},
+                      bool unchecked = false) {
     const fs::path project = dir / "project", game = dir / "game";
     fs::remove_all(project);
     fs::remove_all(game);
     WriteMinimalProject(project);
-    WriteText(project / "scripts" / "0001.tvs", script);
+    if (!unchecked) WriteText(project / "scripts" / "0001.tvs", script);
     for (const auto& [name, text] : moreScripts) WriteText(project / "scripts" / name, text);
     WriteText(project / "messages.txt", messages);
     std::string errors;
     for (const SourceError& e : BuildGame(project, game)) errors += e.Text() + "\n";
+    if (unchecked) errors += WriteScriptsUnchecked(game, {{1, script}});
     EXPECT_EQ(errors, "");
     RouteReport report = ExploreRoutes(game, options);
     EXPECT_EQ(report.Error, "");
@@ -234,7 +238,7 @@ TEST_F(RoutesTest, FaultsAreReportedWithThePathThatReachesThem) {
     const RouteReport r = Explore(
         std::string("label TITLE\n  title\n  select 1\n  jeq g1 1 BAD\n  msg 2\n  halt\nBAD:\n") +
             c.Broken,
-        "@1\n壊れた道\n正しい道\n@2\n無事\n", RouteOptions{.MaxStepsPerPath = 20000});
+        "@1\n壊れた道\n正しい道\n@2\n無事\n", RouteOptions{.MaxStepsPerPath = 20000}, {}, true);
     const RouteWarning* found = nullptr;
     for (const RouteWarning& w : r.Warnings) {
       if (w.What.find(c.Warning) != std::string::npos) found = &w;
