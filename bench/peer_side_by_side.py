@@ -288,13 +288,18 @@ def window_of(x, title, timeout=10.0):
 
 
 def read_trace(path, start):
-    """(ms from `start`, CPU ms, step) of each line of a start-up trace."""
+    """(ms from `start`, CPU ms, step) of each line of a start-up trace; an
+    older engine's trace has no CPU column (0 then)."""
     steps = []
     if os.path.exists(path):
         with open(path) as f:
             for line in f:
-                ms, cpu, name = line.strip().split(" ", 2)
-                steps.append((float(ms) - start, float(cpu), name))
+                ms, rest = line.strip().split(" ", 1)
+                cpu, _, name = rest.partition(" ")
+                try:
+                    steps.append((float(ms) - start, float(cpu), name))
+                except ValueError:
+                    steps.append((float(ms) - start, 0.0, rest))
         os.remove(path)
     return steps
 

@@ -15,7 +15,7 @@ namespace torvane {
 // ---------------------------------------------------------------- EngineWindow
 
 EngineWindow::EngineWindow(QtHost& host, int width, int height) : host_(host) {
-  Frame = QImage(width, height, QImage::Format_RGB32);
+  Frame = QImage(width, height, QImage::Format_BGR888);
   Frame.fill(Qt::black);
   setFixedSize(width, height);
   setAttribute(Qt::WA_OpaquePaintEvent);

@@ -122,9 +122,6 @@ class QtHost : public Host {
   std::map<std::pair<SlotList, int>, QAction*> slotActions_;
   PopupMenu attachedMenu_ = PopupMenu::None;
   int modalDepth_ = 0;
-  // What each window shows, in the engine's pixel format (black at first,
-  // like the pictures).
-  Surface mainShadow_, floatShadow_;
   QTimer frameTimer_;
   QTimer soundTimer_;
   // The floating window's key poll, running while that window is shown.
