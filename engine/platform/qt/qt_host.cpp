@@ -122,10 +122,9 @@ void QtHost::Start(const std::filesystem::path& programDir) {
   if (closingBySignal_) return;  // during a start-up error box
   engine_->CreateForm2();
   if (closingBySignal_) return;
-  debugWindow_ = std::make_unique<DebugWindowView>(engine_->DebugWindow());
-  configForm_ = std::make_unique<ConfigFormView>(main_.get());
-  queryForm_ = std::make_unique<QueryFormView>(main_.get());
-  commentForm_ = std::make_unique<CommentFormView>(main_.get());
+  // The debug window and the dialogs come next; their widgets are made the
+  // first time each shows (Dialog), as most starts never open one.
+  dialogsReady_ = true;
   if (fullScreen_) {
     main_->showFullScreen();
   } else {
@@ -544,7 +543,16 @@ bool QtHost::MoveWindow(WindowHandle window, const SavedWindow& place) {
   return false;  // closed meanwhile
 }
 
+template <typename View>
+View* QtHost::Dialog(std::unique_ptr<View>& view) {
+  if (!view && dialogsReady_ && main_) view = std::make_unique<View>(main_.get());
+  return view.get();
+}
+
 void QtHost::ShowDebugWindow(bool visible) {
+  if (visible && !debugWindow_ && dialogsReady_) {
+    debugWindow_ = std::make_unique<DebugWindowView>(engine_->DebugWindow());
+  }
   if (debugWindow_) debugWindow_->setVisible(visible);
 }
 
@@ -560,19 +568,20 @@ void QtHost::ShowError(const std::string& text) {
 
 void QtHost::ShowModal(TQueryForm& form) {
   // Closing by a signal: the form keeps its "キャンセル" answer.
-  if (queryForm_ && !closingBySignal_) {
-    RunModal([&] { queryForm_->Run(form, main_.get()); });
+  if (closingBySignal_) return;
+  if (QueryFormView* view = Dialog(queryForm_)) {
+    RunModal([&] { view->Run(form, main_.get()); });
   }
 }
 
 void QtHost::ShowModal(TCommentForm& form) {
-  if (!commentForm_ || !main_ || closingBySignal_) return;
+  if (closingBySignal_ || !Dialog(commentForm_)) return;
   const QPoint topLeft = main_->ToGlobal(QPoint(TCommentForm::kPlace.X, TCommentForm::kPlace.Y));
   RunModal([&] { commentForm_->Run(form, topLeft); });
 }
 
 void QtHost::ShowModal(TConfigForm& form) {
-  if (!configForm_ || !main_ || closingBySignal_) return;
+  if (closingBySignal_ || !Dialog(configForm_)) return;
   // The game goes on behind this dialog, and a tick cannot run inside
   // another: chosen during a tick's window events, it opens as that tick
   // ends.
