@@ -40,7 +40,9 @@ TEST(SurfaceMemoryTest, ClearingAndCopyingBlankSurfacesTakesNoMemory) {
   layer.Fill(0);
   CopyRect(mask, 0, 0, layer, Rect{0, 0, 4096, 2048});
   mask.Fill(0);
-  EXPECT_LT(RssAnonKib() - before, 4096) << "blank surfaces were written";
+  // Written, they would take all 48 MiB; a quarter leaves room for what a
+  // sanitizer's own bookkeeping adds.
+  EXPECT_LT(RssAnonKib() - before, 12 * 1024) << "blank surfaces were written";
   EXPECT_TRUE(AllBytes(mask, 0));
   // Drawing takes the memory, as the measure above must be able to see.
   layer.Fill(0x40);
