@@ -50,12 +50,13 @@ def cpu_seconds(pid):
 
 
 def read_trace(path):
+    """(ms, CPU ms, step) of each line: the clock, the engine's CPU so far."""
     steps = []
     if os.path.exists(path):
         with open(path) as f:
             for line in f:
-                ms, _, name = line.strip().partition(" ")
-                steps.append((float(ms), name))
+                ms, cpu, name = line.strip().split(" ", 2)
+                steps.append((float(ms), float(cpu), name))
     return steps
 
 
@@ -82,14 +83,14 @@ def start_page(x, engine):
     steps = []
     while time.monotonic() < deadline:
         steps = read_trace(trace)
-        if any(name == "first page text drawn" for _, name in steps):
+        if any(name == "first page text drawn" for _, _, name in steps):
             break
         time.sleep(0.05)
     os.remove(trace)
-    text = [ms for ms, name in steps if name == "first page text drawn"]
+    text = [ms for ms, _, name in steps if name == "first page text drawn"]
     if window_ms is None or not text:
         raise SystemExit("the engine did not show its first page")
-    return proc, window_ms, text[0] - start, [(ms - start, name) for ms, name in steps]
+    return proc, window_ms, text[0] - start, [(ms - start, cpu, name) for ms, cpu, name in steps]
 
 
 def idle_cpu(x, proc, seconds):
@@ -163,11 +164,12 @@ def main():
     label = engines[0][0]
     runs = sorted(traces[label])
     _, trace = runs[len(runs) // 2]
-    print(f"\nstart-up trace of the median run ({label}), ms from the process start:")
-    previous = 0.0
-    for ms, name in trace:
-        print(f"  {ms:8.1f}  (+{ms - previous:6.1f})  {name}")
-        previous = ms
+    print(f"\nstart-up trace of the median run ({label}), ms from the process start, "
+          "and the CPU the engine spent in each step:")
+    previous, previous_cpu = 0.0, 0.0
+    for ms, cpu, name in trace:
+        print(f"  {ms:8.1f}  (+{ms - previous:6.1f})  CPU {cpu:7.1f} (+{cpu - previous_cpu:6.1f})  {name}")
+        previous, previous_cpu = ms, cpu
 
 
 if __name__ == "__main__":

@@ -12,21 +12,24 @@
 
 namespace torvane {
 
-// Pixel memory comes zeroed from calloc and is not written again on creation:
-// large blocks are fresh pages from the system, so a surface costs nothing
-// until it is drawn on. Start-up creates twenty of them.
+// Pixel memory comes zeroed and is not written on creation. A block of a
+// picture's size is mapped from the system itself: its pages stay out of
+// memory until drawn on and go back whole when the surface goes. (calloc
+// would hand out such blocks from its heap once one has been freed, and
+// clear them page by page.) Start-up creates twenty surfaces, and a plain
+// page draws on fewer than half of them.
+void* AllocatePixels(size_t bytes);
+void FreePixels(void* p, size_t bytes);
+
 template <typename T>
 struct ZeroedAllocator {
   using value_type = T;
   ZeroedAllocator() = default;
   template <typename U>
   ZeroedAllocator(const ZeroedAllocator<U>&) {}
-  T* allocate(size_t n) {
-    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
-    throw std::bad_alloc();
-  }
-  void deallocate(T* p, size_t) { std::free(p); }
-  // Default construction leaves the calloc'ed zeros alone.
+  T* allocate(size_t n) { return static_cast<T*>(AllocatePixels(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { FreePixels(p, n * sizeof(T)); }
+  // Default construction leaves the zeros alone.
   template <typename U>
   void construct(U*) {}
   template <typename U, typename... Args>
@@ -53,6 +56,8 @@ class Surface {
   size_t ByteSize() const { return pixels_.size(); }
   PixelView View() const { return {pixels_.data(), width_, height_, stride_, format_}; }
 
+  // Sets every byte to `value`, writing only the pages that hold another
+  // byte: clearing a surface that was never drawn on takes no memory.
   void Fill(uint8_t value);
   // Changes the pixel format in place, keeping the picture; a 32-bit result
   // gets an opaque fourth byte. Nothing happens when the format is already set.
@@ -66,6 +71,7 @@ class Surface {
 
 // Copies a rectangle of `src` to (dstX, dstY) of `dst`, clipped to both.
 // Formats may differ; a 24-bit source becomes opaque in a 32-bit target.
+// A row that `dst` already holds in the same format is left unwritten.
 void CopyRect(Surface& dst, int dstX, int dstY, PixelView src, Rect srcRect);
 inline void CopyRect(Surface& dst, int dstX, int dstY, const Surface& src, Rect srcRect) {
   CopyRect(dst, dstX, dstY, src.View(), srcRect);

@@ -21,7 +21,7 @@ namespace torvane {
 EngineWindow::EngineWindow(QtHost& host, WindowEvents& engine, HostWindow window, int width,
                            int height)
     : host_(host), engine_(engine), window_(window) {
-  Frame = QImage(width, height, QImage::Format_RGB32);
+  Frame = QImage(width, height, QImage::Format_BGR888);
   Frame.fill(Qt::black);
   setFixedSize(width, height);
   setAttribute(Qt::WA_OpaquePaintEvent);

@@ -22,7 +22,8 @@ class EngineWindow : public QWidget {
  public:
   EngineWindow(QtHost& host, WindowEvents& engine, HostWindow window, int width, int height);
 
-  // The window's picture as the engine drew it.
+  // The window's picture as the engine drew it, in the engine's byte order
+  // (blue, green, red); black at first, like the engine's pictures.
   QImage Frame;
   // The parts of the window the engine changed since the last paint.
   QRegion OwnUpdates;

@@ -31,15 +31,17 @@ namespace torvane {
 namespace {
 
 // Copies a rectangle of an engine surface into a window picture, touching
-// only what changed. `shadow` holds the picture's pixels in the engine's own
-// format, so unchanged rows are found with a plain memcmp; the engine redraws
-// whole screens every tick while it waits, and none of that reaches the
+// only what changed. The picture keeps the engine's own pixel layout (blue,
+// green, red), so it is the only copy of what the window shows: unchanged
+// rows are found with a plain memcmp against it, and the engine's redrawing
+// of whole screens while it waits reaches neither the picture nor the
 // display server. Returns the rectangle that changed.
-QRect CopyChanged(QImage& image, Surface& shadow, int x, int y, PixelView src, Rect r) {
+QRect CopyChanged(QImage& image, int x, int y, PixelView src, Rect r) {
   if (!ClipCopy(r, x, y, src.Width(), src.Height(), image.width(), image.height())) return {};
 
   const int bpp = src.BytesPerPixel();
-  std::vector<uint8_t> packed(bpp == 3 ? 0 : static_cast<size_t>(r.Width) * 3);
+  const size_t rowBytes = static_cast<size_t>(r.Width) * 3;
+  std::vector<uint8_t> packed(bpp == 3 ? 0 : rowBytes);
   QRect changed;
   for (int row = 0; row < r.Height; ++row) {
     const uint8_t* s = src.Row(r.Top + row) + r.Left * bpp;
@@ -47,16 +49,12 @@ QRect CopyChanged(QImage& image, Surface& shadow, int x, int y, PixelView src, R
       for (int col = 0; col < r.Width; ++col) std::memcpy(&packed[col * 3], s + col * bpp, 3);
       s = packed.data();
     }
-    uint8_t* sh = shadow.Row(y + row) + x * 3;
-    if (std::memcmp(s, sh, static_cast<size_t>(r.Width) * 3) == 0) continue;
+    uint8_t* d = image.scanLine(y + row) + x * 3;
+    if (std::memcmp(s, d, rowBytes) == 0) continue;
     int first = 0, last = r.Width - 1;
-    while (std::memcmp(s + first * 3, sh + first * 3, 3) == 0) ++first;
-    while (std::memcmp(s + last * 3, sh + last * 3, 3) == 0) --last;
-    std::memcpy(sh + first * 3, s + first * 3, static_cast<size_t>(last - first + 1) * 3);
-    auto* d = reinterpret_cast<QRgb*>(image.scanLine(y + row)) + x;
-    for (int col = first; col <= last; ++col) {
-      d[col] = qRgb(s[col * 3 + 2], s[col * 3 + 1], s[col * 3]);
-    }
+    while (std::memcmp(s + first * 3, d + first * 3, 3) == 0) ++first;
+    while (std::memcmp(s + last * 3, d + last * 3, 3) == 0) --last;
+    std::memcpy(d + first * 3, s + first * 3, static_cast<size_t>(last - first + 1) * 3);
     changed |= QRect(x + first, y + row, last - first + 1, 1);
   }
   return changed;
@@ -167,15 +165,13 @@ void QtHost::Start(const EngineFactory& makeEngine) {
   // Made before start-up runs, so that all it draws lands; its own start-up
   // comes after the main form's.
   form2_ = std::make_unique<Form2View>(*this, *engine_);
-  mainShadow_ = Surface(layout::kScreenWidth, layout::kScreenHeight, PixelFormat::Bgr24);
-  floatShadow_ = Surface(layout::kScreenWidth, layout::kMsgWinHeight, PixelFormat::Bgr24);
   engine_->Created(HostWindow::Main);
   if (closingBySignal_) return;  // during a start-up error box
   engine_->Created(HostWindow::Float);
   if (closingBySignal_) return;
-  configForm_ = std::make_unique<ConfigFormView>(main_.get());
-  queryForm_ = std::make_unique<QueryFormView>(main_.get());
-  commentForm_ = std::make_unique<CommentFormView>(main_.get());
+  // The debug window and the dialogs come next; their widgets are made the
+  // first time each shows (Dialog), as most starts never open one.
+  dialogsReady_ = true;
   if (fullScreen_) {
     main_->showFullScreen();
   } else if (windowMaximized_) {
@@ -370,11 +366,11 @@ void QtHost::Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) 
   if (window == HostWindow::Main && tracing_ != TraceStage::Done) TraceDraw(y, srcRect);
   if (window == HostWindow::Main) {
     if (!main_) return;
-    const QRect changed = CopyChanged(main_->Frame, mainShadow_, x, y, src, srcRect);
+    const QRect changed = CopyChanged(main_->Frame, x, y, src, srcRect);
     if (!changed.isEmpty()) main_->UpdatePicture(changed);
   } else {
     if (!form2_) return;
-    const QRect changed = CopyChanged(form2_->Frame, floatShadow_, x, y, src, srcRect);
+    const QRect changed = CopyChanged(form2_->Frame, x, y, src, srcRect);
     if (!changed.isEmpty()) {
       form2_->OwnUpdates += changed;
       form2_->update(changed);
@@ -693,13 +689,18 @@ bool QtHost::MoveWindow(WindowHandle window, const SavedWindow& place) {
   return false;  // closed meanwhile
 }
 
+template <typename View>
+View* QtHost::Dialog(std::unique_ptr<View>& view) {
+  if (!view && dialogsReady_ && main_) view = std::make_unique<View>(main_.get());
+  return view.get();
+}
+
 void QtHost::ShowDebugWindow(TDebugWindow& form, bool visible) {
   // Made the first time it shows; it mirrors its form from then on.
-  if (!debugWindow_) {
-    if (!visible) return;
+  if (visible && !debugWindow_ && dialogsReady_) {
     debugWindow_ = std::make_unique<DebugWindowView>(form);
   }
-  debugWindow_->setVisible(visible);
+  if (debugWindow_) debugWindow_->setVisible(visible);
 }
 
 void QtHost::ShowError(const std::string& text, const std::string& detail) {
@@ -715,19 +716,20 @@ void QtHost::ShowError(const std::string& text, const std::string& detail) {
 
 void QtHost::ShowModal(TQueryForm& form) {
   // Closing by a signal: the form keeps its "キャンセル" answer.
-  if (queryForm_ && !closingBySignal_) {
-    RunModal([&] { queryForm_->Run(form, main_.get()); });
+  if (closingBySignal_) return;
+  if (QueryFormView* view = Dialog(queryForm_)) {
+    RunModal([&] { view->Run(form, main_.get()); });
   }
 }
 
 void QtHost::ShowModal(TCommentForm& form) {
-  if (!commentForm_ || !main_ || closingBySignal_) return;
+  if (closingBySignal_ || !Dialog(commentForm_)) return;
   const QPoint topLeft = main_->ToGlobal(QPoint(TCommentForm::kPlace.X, TCommentForm::kPlace.Y));
   RunModal([&] { commentForm_->Run(form, topLeft); });
 }
 
 void QtHost::ShowModal(TConfigForm& form) {
-  if (!configForm_ || !main_ || closingBySignal_) return;
+  if (closingBySignal_ || !Dialog(configForm_)) return;
   // The game goes on behind this dialog, and a tick cannot run inside
   // another: chosen during a tick's window events, it opens as that tick
   // ends.

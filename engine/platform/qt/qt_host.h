@@ -118,6 +118,10 @@ class QtHost : public Host {
   static constexpr int kSettleMs = 500;
   template <typename Done>
   void Settle(Done&& done);
+  // A dialog's widget, made on its first use once start-up has reached the
+  // dialogs; null before that.
+  template <typename View>
+  View* Dialog(std::unique_ptr<View>& view);
   // Shows the settings dialog with the frame loop going on behind it.
   void RunConfig(TConfigForm& form);
   QWidget* WidgetOf(HostWindow window);
@@ -144,9 +148,6 @@ class QtHost : public Host {
   std::map<SlotList, QMenu*> slotMenus_;
   PopupMenu attachedMenu_ = PopupMenu::None;
   int modalDepth_ = 0;
-  // What each window shows, in the engine's pixel format (black at first,
-  // like the pictures).
-  Surface mainShadow_, floatShadow_;
   QTimer frameTimer_;
   QTimer soundTimer_;
   // Made only in author mode: a player's game watches nothing.
@@ -172,6 +173,8 @@ class QtHost : public Host {
   TConfigForm* pendingConfig_ = nullptr;
   // Each recorded window's frame around its client area.
   std::map<WindowHandle, QMargins> frames_;
+  // Start-up has come to the debug window and the dialogs.
+  bool dialogsReady_ = false;
   bool timerEnabled_ = false;
   bool inTick_ = false;
   bool tickedOnce_ = false;

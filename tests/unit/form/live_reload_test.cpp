@@ -14,6 +14,7 @@
 #include "support/engine_fixture.h"
 #include "support/kit_fixture.h"
 #include "support/temp_dir.h"
+#include "support/engine_probe.h"
 
 namespace torvane {
 namespace {
@@ -64,11 +65,11 @@ class LiveReloadGame : public testing::EngineTest {
   // The rendered page, and whether the window shows it (left of the wait
   // marker, which moves on its own).
   std::vector<uint8_t> Page() {
-    const Surface& s = form->Surfaces().MsgBmp;
+    const Surface& s = testing::Probe(*form).Surfaces().MsgBmp;
     return std::vector<uint8_t>(s.Data(), s.Data() + s.ByteSize());
   }
   bool WindowShowsPage() {
-    const Surface& page = form->Surfaces().MsgBmp;
+    const Surface& page = testing::Probe(*form).Surfaces().MsgBmp;
     for (int y = 0; y < 120; ++y) {
       if (std::memcmp(page.Row(y), host.MainImage.Row(360 + y), 560 * 3) != 0) return false;
     }
@@ -84,8 +85,8 @@ TEST_F(LiveReloadGame, ChangedPageIsShownAgainInPlaceWithTheGameAsItWas) {
   ASSERT_TRUE(form->AuthorMode());
   const auto gameVars = std::vector<int16_t>(form->Records().GameState.GameVar,
                                              form->Records().GameState.GameVar + 512);
-  const auto log = std::vector<int32_t>(form->MessageLog().MsgLog, form->MessageLog().MsgLog + 21);
-  const auto background = form->Surfaces().BgBmp;
+  const auto log = std::vector<int32_t>(testing::Probe(*form).MessageLog().MsgLog, testing::Probe(*form).MessageLog().MsgLog + 21);
+  const auto background = testing::Probe(*form).Surfaces().BgBmp;
   const auto before = Page();
   const auto oldIndex = form->GameFiles().ScrIndex;
 
@@ -108,9 +109,9 @@ TEST_F(LiveReloadGame, ChangedPageIsShownAgainInPlaceWithTheGameAsItWas) {
   EXPECT_EQ(std::vector<int16_t>(form->Records().GameState.GameVar,
                                  form->Records().GameState.GameVar + 512),
             gameVars);
-  EXPECT_EQ(std::vector<int32_t>(form->MessageLog().MsgLog, form->MessageLog().MsgLog + 21), log);
+  EXPECT_EQ(std::vector<int32_t>(testing::Probe(*form).MessageLog().MsgLog, testing::Probe(*form).MessageLog().MsgLog + 21), log);
   EXPECT_EQ(form->Records().GameState.BgNo, 100);
-  EXPECT_EQ(std::memcmp(form->Surfaces().BgBmp.Data(), background.Data(), background.ByteSize()),
+  EXPECT_EQ(std::memcmp(testing::Probe(*form).Surfaces().BgBmp.Data(), background.Data(), background.ByteSize()),
             0);
 
   // Play goes on from there, in the new script.
@@ -180,7 +181,7 @@ TEST_F(LiveReloadGame, FilesThatDoNotReadAreRefusedOnceAndTheOldDataStays) {
     EXPECT_EQ(said.rfind(b.Want, 0), 0u) << said;
     EXPECT_NE(said.find("the old data stays in use"), std::string::npos) << said;
     EXPECT_EQ(form->DataFilesChanged(), "");  // said once
-    EXPECT_EQ(form->DebugWindow().DumpLines.back(), said);
+    EXPECT_EQ(testing::Probe(*form).DebugWindow().DumpLines.back(), said);
     EXPECT_EQ(form->GameFiles().ScrIndex, scrIndex);
     EXPECT_EQ(form->GameFiles().MsgIndex, msgIndex);
     EXPECT_EQ(form->Records().ScriptPos(), pos);

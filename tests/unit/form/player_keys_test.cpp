@@ -8,6 +8,7 @@
 
 #include "core/layout.h"
 #include "support/menu_game.h"
+#include "support/engine_probe.h"
 
 namespace torvane {
 namespace {
@@ -29,7 +30,7 @@ class PlayerKeysTest : public testing::MenuGame {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(ToTitle());
     // A parts sheet unlike the scene, so that a lit button shows.
-    form->Surfaces().PartsBmp = testing::PatternPicture(640, 480, 4);
+    testing::Probe(*form).Surfaces().PartsBmp = testing::PatternPicture(640, 480, 4);
     form->TitleMenu().InvalidateTitle();
     host.CursorMain = {100, 100};  // over no button
     Tick();
@@ -39,7 +40,7 @@ class PlayerKeysTest : public testing::MenuGame {
   std::vector<int> LitButtons() {
     std::vector<int> lit;
     for (int b = 1; b <= layout::kTitleButtonCount; ++b) {
-      if (SameRect(host.MainImage, form->Surfaces().PartsBmp, layout::kTitleButtons[b - 1])) {
+      if (SameRect(host.MainImage, testing::Probe(*form).Surfaces().PartsBmp, layout::kTitleButtons[b - 1])) {
         lit.push_back(b);
       }
     }
@@ -216,10 +217,10 @@ TEST_F(PlayerKeysTest, TheWindowIsToldWhenSkipOrAutoComesAndGoes) {
   Tick();
   Door().PadChanged(PadButton::Trigger, true);
   Tick();
-  EXPECT_EQ(form->InputState().CtrlKey, 1);
+  EXPECT_EQ(testing::Probe(*form).InputState().CtrlKey, 1);
   Door().PadChanged(PadButton::Trigger, false);
   Tick();
-  EXPECT_EQ(form->InputState().CtrlKey, 0);
+  EXPECT_EQ(testing::Probe(*form).InputState().CtrlKey, 0);
   EXPECT_EQ(host.ModeMarks, (std::vector<ModeMark>{ModeMark::Skip, ModeMark::None, ModeMark::Skip,
                                                    ModeMark::None}));
 }
@@ -274,8 +275,8 @@ class ChoiceKeysTest : public testing::EngineTest {
     const auto errors = kit::BuildGame(project, programDir);
     ASSERT_TRUE(errors.empty()) << errors[0].Text();
     Launch();
-    form->Surfaces().MsgBmp = testing::PatternPicture(640, 120, 3);
-    form->Surfaces().SelectHiBmp = testing::PatternPicture(640, 120, 4);
+    testing::Probe(*form).Surfaces().MsgBmp = testing::PatternPicture(640, 120, 3);
+    testing::Probe(*form).Surfaces().SelectHiBmp = testing::PatternPicture(640, 120, 4);
     ASSERT_GT(TickUntil(state::kWaitSelect), 0);
     host.CursorMain = {10, 10};  // over no row
     Tick(10);                    // past the keys' guard
@@ -289,7 +290,7 @@ class ChoiceKeysTest : public testing::EngineTest {
       bool same = true;
       for (int y = top; y < top + layout::kCell; ++y) {
         same = same && std::memcmp(host.MainImage.Row(layout::kMsgTop + y),
-                                   form->Surfaces().SelectHiBmp.Row(y), 640 * 3) == 0;
+                                   testing::Probe(*form).Surfaces().SelectHiBmp.Row(y), 640 * 3) == 0;
       }
       if (same) lit.push_back(k);
     }
