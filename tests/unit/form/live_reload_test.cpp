@@ -12,9 +12,9 @@
 #include "core/formats/opcodes.h"
 #include "project.h"
 #include "support/engine_fixture.h"
+#include "support/engine_probe.h"
 #include "support/kit_fixture.h"
 #include "support/temp_dir.h"
-#include "support/engine_probe.h"
 
 namespace torvane {
 namespace {
@@ -85,7 +85,8 @@ TEST_F(LiveReloadGame, ChangedPageIsShownAgainInPlaceWithTheGameAsItWas) {
   ASSERT_TRUE(form->AuthorMode());
   const auto gameVars = std::vector<int16_t>(form->Records().GameState.GameVar,
                                              form->Records().GameState.GameVar + 512);
-  const auto log = std::vector<int32_t>(testing::Probe(*form).MessageLog().MsgLog, testing::Probe(*form).MessageLog().MsgLog + 21);
+  const auto log = std::vector<int32_t>(testing::Probe(*form).MessageLog().MsgLog,
+                                        testing::Probe(*form).MessageLog().MsgLog + 21);
   const auto background = testing::Probe(*form).Surfaces().BgBmp;
   const auto before = Page();
   const auto oldIndex = form->GameFiles().ScrIndex;
@@ -109,9 +110,12 @@ TEST_F(LiveReloadGame, ChangedPageIsShownAgainInPlaceWithTheGameAsItWas) {
   EXPECT_EQ(std::vector<int16_t>(form->Records().GameState.GameVar,
                                  form->Records().GameState.GameVar + 512),
             gameVars);
-  EXPECT_EQ(std::vector<int32_t>(testing::Probe(*form).MessageLog().MsgLog, testing::Probe(*form).MessageLog().MsgLog + 21), log);
+  EXPECT_EQ(std::vector<int32_t>(testing::Probe(*form).MessageLog().MsgLog,
+                                 testing::Probe(*form).MessageLog().MsgLog + 21),
+            log);
   EXPECT_EQ(form->Records().GameState.BgNo, 100);
-  EXPECT_EQ(std::memcmp(testing::Probe(*form).Surfaces().BgBmp.Data(), background.Data(), background.ByteSize()),
+  EXPECT_EQ(std::memcmp(testing::Probe(*form).Surfaces().BgBmp.Data(), background.Data(),
+                        background.ByteSize()),
             0);
 
   // Play goes on from there, in the new script.

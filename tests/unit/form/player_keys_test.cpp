@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "core/layout.h"
-#include "support/menu_game.h"
 #include "support/engine_probe.h"
+#include "support/menu_game.h"
 
 namespace torvane {
 namespace {
@@ -40,7 +40,8 @@ class PlayerKeysTest : public testing::MenuGame {
   std::vector<int> LitButtons() {
     std::vector<int> lit;
     for (int b = 1; b <= layout::kTitleButtonCount; ++b) {
-      if (SameRect(host.MainImage, testing::Probe(*form).Surfaces().PartsBmp, layout::kTitleButtons[b - 1])) {
+      if (SameRect(host.MainImage, testing::Probe(*form).Surfaces().PartsBmp,
+                   layout::kTitleButtons[b - 1])) {
         lit.push_back(b);
       }
     }
@@ -289,8 +290,9 @@ class ChoiceKeysTest : public testing::EngineTest {
       const int top = layout::LineTop(k);
       bool same = true;
       for (int y = top; y < top + layout::kCell; ++y) {
-        same = same && std::memcmp(host.MainImage.Row(layout::kMsgTop + y),
-                                   testing::Probe(*form).Surfaces().SelectHiBmp.Row(y), 640 * 3) == 0;
+        same =
+            same && std::memcmp(host.MainImage.Row(layout::kMsgTop + y),
+                                testing::Probe(*form).Surfaces().SelectHiBmp.Row(y), 640 * 3) == 0;
       }
       if (same) lit.push_back(k);
     }
