@@ -86,7 +86,7 @@ void BM_RollBackOnePage(benchmark::State& st) {
     return;
   }
   for (auto _ : st) {
-    if (!g.testing::Probe(*form).RollBack().StepBack()) {
+    if (!testing::Probe(*g.form).RollBack().StepBack()) {
       st.SkipWithError("refused");
       return;
     }
@@ -116,8 +116,8 @@ void BM_LoadSlotFile(benchmark::State& st) {
     return;
   }
   for (auto _ : st) {
-    g.testing::Probe(*form).SaveLoadMenus().Load(1);
-    g.testing::Probe(*form).SaveLoadMenus().RestoreGame();
+    testing::Probe(*g.form).SaveLoadMenus().Load(1);
+    testing::Probe(*g.form).SaveLoadMenus().RestoreGame();
     st.PauseTiming();
     g.form->RunState().Enter(state::kWaitMessage);
     st.ResumeTiming();
@@ -134,7 +134,7 @@ void BM_HundredPagesKept(benchmark::State& st) {
   }
   for (auto _ : st) {
     st.PauseTiming();
-    g.testing::Probe(*form).RollBack().Forget();
+    testing::Probe(*g.form).RollBack().Forget();
     st.ResumeTiming();
     for (int page = 0; page < 100; ++page) {
       if (!g.NextPage()) {
@@ -143,8 +143,8 @@ void BM_HundredPagesKept(benchmark::State& st) {
       }
     }
   }
-  st.counters["pages"] = static_cast<double>(g.testing::Probe(*form).RollBack().Pages());
-  st.counters["bytes"] = static_cast<double>(g.testing::Probe(*form).RollBack().MemoryBytes());
+  st.counters["pages"] = static_cast<double>(testing::Probe(*g.form).RollBack().Pages());
+  st.counters["bytes"] = static_cast<double>(testing::Probe(*g.form).RollBack().MemoryBytes());
 }
 BENCHMARK(BM_HundredPagesKept)->Iterations(1)->Unit(benchmark::kMillisecond);
 

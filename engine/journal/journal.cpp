@@ -118,6 +118,10 @@ const char* TagName(Tag tag) {
       return "SlotPicked";
     case Tag::TimerFired:
       return "TimerFired";
+    case Tag::PadChanged:
+      return "PadChanged";
+    case Tag::DataFilesChanged:
+      return "DataFilesChanged";
     case Tag::Clock:
       return "a clock reading";
     case Tag::Keys:

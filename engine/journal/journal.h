@@ -34,18 +34,20 @@ constexpr uint32_t kFormatVersion = 1;
 
 enum class Tag : uint8_t {
   // ---- door calls: depth, then the call's fields
-  Created = 1,      // window
-  Paint,            // window
-  CloseRequested,   // (a Result of Port::CloseRequested follows the call's records)
-  Close,            //
-  MouseDown,        // window, button, x, y
-  Wheel,            // window, delta
-  KeyPressed,       // window, key
-  MenuOpening,      // menu
-  SlotListOpening,  // list
-  MenuPicked,       // item
-  SlotPicked,       // list, slot
-  TimerFired,       // timer
+  Created = 1,       // window
+  Paint,             // window
+  CloseRequested,    // (a Result of Port::CloseRequested follows the call's records)
+  Close,             //
+  MouseDown,         // window, button, x, y
+  Wheel,             // window, delta
+  KeyPressed,        // window, key
+  MenuOpening,       // menu
+  SlotListOpening,   // list
+  MenuPicked,        // item
+  SlotPicked,        // list, slot
+  TimerFired,        // timer
+  PadChanged,        // button, down
+  DataFilesChanged,  //
   LastDoorCall = 63,
   // ---- answers of the ports
   Clock = 64,  // the tick count, as the difference from the last reading
@@ -69,6 +71,7 @@ enum class Port : uint8_t {
   SetWindowShape,
   MoveWindow,
   OpenAudio,
+  Attached,  // a number: the menu a right click would open
 };
 
 const char* TagName(Tag tag);

@@ -146,6 +146,13 @@ bool RecordingHost::Answer(Port port, bool value) {
   return value;
 }
 
+uint64_t RecordingHost::Number(Port port, uint64_t value) {
+  out_.Tagged(Tag::Result);
+  out_.Unsigned(static_cast<uint64_t>(port));
+  out_.Unsigned(value);
+  return value;
+}
+
 bool RecordingHost::OpenAudio(AudioSource& source) {
   source_ = &source;
   return Answer(Port::OpenAudio, inner_.OpenAudio(ring_));
@@ -275,6 +282,20 @@ void RecordingDoor::KeyPressed(HostWindow window, PressedKey key) {
   out_.Unsigned(static_cast<uint64_t>(key));
   DepthGuard in(depth_);
   engine_->KeyPressed(window, key);
+}
+
+void RecordingDoor::PadChanged(PadButton button, bool down) {
+  Call(Tag::PadChanged);
+  out_.Unsigned(static_cast<uint64_t>(button));
+  out_.Unsigned(down ? 1 : 0);
+  DepthGuard in(depth_);
+  engine_->PadChanged(button, down);
+}
+
+std::string RecordingDoor::DataFilesChanged() {
+  Call(Tag::DataFilesChanged);
+  DepthGuard in(depth_);
+  return engine_->DataFilesChanged();
 }
 
 void RecordingDoor::MenuOpening(PopupMenu menu) {

@@ -57,6 +57,7 @@ class RecordingHost : public Host {
     inner_.Draw(window, x, y, src, srcRect);
   }
   void SetClientSize(int width, int height) override { inner_.SetClientSize(width, height); }
+  void ShowModeMark(ModeMark mark) override { inner_.ShowModeMark(mark); }
   void ShowWindow(HostWindow window, bool visible) override { inner_.ShowWindow(window, visible); }
   bool WindowVisible(HostWindow window) override;
   void ShowDebugWindow(TDebugWindow& form, bool visible) override {
@@ -81,6 +82,12 @@ class RecordingHost : public Host {
   }
   void CreateMenus(const std::vector<MenuItemInfo>& items) override { inner_.CreateMenus(items); }
   void AttachMenu(PopupMenu menu) override { inner_.AttachMenu(menu); }
+  PopupMenu Attached() override {
+    return static_cast<PopupMenu>(Number(Port::Attached, static_cast<uint64_t>(inner_.Attached())));
+  }
+  void SetSlotPicture(SlotList list, int slot, PixelView picture) override {
+    inner_.SetSlotPicture(list, slot, picture);
+  }
   void SetMenuChecked(MenuItem item, bool checked) override {
     inner_.SetMenuChecked(item, checked);
   }
@@ -113,6 +120,7 @@ class RecordingHost : public Host {
   void PumpAudio() override;
 
   bool Answer(Port port, bool value);
+  uint64_t Number(Port port, uint64_t value);
 
  private:
   Host& inner_;
@@ -146,11 +154,16 @@ class RecordingDoor : public WindowEvents {
   void MouseDown(HostWindow window, MouseButton button, Point at) override;
   void Wheel(HostWindow window, int delta) override;
   void KeyPressed(HostWindow window, PressedKey key) override;
+  void PadChanged(PadButton button, bool down) override;
   void MenuOpening(PopupMenu menu) override;
   void SlotListOpening(SlotList list) override;
   void MenuPicked(MenuItem item) override;
   void SlotPicked(SlotList list, int slot) override;
   void TimerFired(EngineTimer timer) override;
+  std::vector<std::filesystem::path> DataFilesToWatch() const override {
+    return engine_->DataFilesToWatch();
+  }
+  std::string DataFilesChanged() override;
 
  private:
   RecordingDoor(Host& host, std::filesystem::path saveDir)

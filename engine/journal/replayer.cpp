@@ -113,6 +113,20 @@ bool Replayer::ExpectResult(Port port) {
   return journal_.Bounded(0, 1, "answer") != 0;
 }
 
+uint64_t Replayer::ExpectNumber(Port port, uint64_t max) {
+  Expect(Tag::Result);
+  const auto recorded = static_cast<Port>(journal_.Bounded(0, 255, "port"));
+  if (recorded != port) {
+    Diverged("the engine asks port " + std::to_string(static_cast<int>(port)) +
+             ", the journal answers port " + std::to_string(static_cast<int>(recorded)));
+  }
+  return static_cast<uint64_t>(journal_.Bounded(0, static_cast<int64_t>(max), "answer"));
+}
+
+PopupMenu Replayer::Attached() {
+  return static_cast<PopupMenu>(ExpectNumber(Port::Attached, 2));
+}
+
 void Replayer::Nested() {
   for (;;) {
     TakeStates();
@@ -221,6 +235,14 @@ void Replayer::Dispatch() {
       engine.KeyPressed(window, Enum<PressedKey>(static_cast<int>(PressedKey::Digit9), "key"));
       break;
     }
+    case Tag::PadChanged: {
+      const auto button = Enum<PadButton>(static_cast<int>(PadButton::Down), "pad button");
+      engine.PadChanged(button, journal_.Bounded(0, 1, "pad state") != 0);
+      break;
+    }
+    case Tag::DataFilesChanged:
+      engine.DataFilesChanged();
+      break;
     case Tag::MenuOpening:
       engine.MenuOpening(Enum<PopupMenu>(2, "menu"));
       break;

@@ -87,6 +87,7 @@ class Replayer : public Host {
     output_.Draw(window, x, y, src, srcRect);
   }
   void SetClientSize(int width, int height) override { output_.SetClientSize(width, height); }
+  void ShowModeMark(ModeMark mark) override { output_.ShowModeMark(mark); }
   void ShowWindow(HostWindow window, bool visible) override { output_.ShowWindow(window, visible); }
   bool WindowVisible(HostWindow window) override;
   void ShowDebugWindow(TDebugWindow& form, bool visible) override {
@@ -107,6 +108,10 @@ class Replayer : public Host {
   bool MoveWindow(WindowHandle window, const SavedWindow& place) override;
   void CreateMenus(const std::vector<MenuItemInfo>& items) override;
   void AttachMenu(PopupMenu menu) override { output_.AttachMenu(menu); }
+  PopupMenu Attached() override;
+  void SetSlotPicture(SlotList list, int slot, PixelView picture) override {
+    output_.SetSlotPicture(list, slot, picture);
+  }
   void SetMenuChecked(MenuItem item, bool checked) override {
     output_.SetMenuChecked(item, checked);
   }
@@ -139,6 +144,8 @@ class Replayer : public Host {
   // Takes the next record, which must be `tag` (after any state).
   void Expect(Tag tag);
   bool ExpectResult(Port port);
+  // A number a port returned, at most `max`.
+  uint64_t ExpectNumber(Port port, uint64_t max);
   [[noreturn]] void Diverged(const std::string& what) const;
   template <typename E>
   E Enum(int64_t last, const char* what) {

@@ -43,6 +43,9 @@ class WindowReplay : public WindowEvents {
   void MouseDown(HostWindow, MouseButton, Point) override {}
   void Wheel(HostWindow, int) override {}
   void KeyPressed(HostWindow, PressedKey) override {}
+  void PadChanged(PadButton, bool) override {}
+  std::vector<std::filesystem::path> DataFilesToWatch() const override { return {}; }
+  std::string DataFilesChanged() override { return {}; }
   void MenuOpening(PopupMenu) override {}
   void SlotListOpening(SlotList) override {}
   void MenuPicked(MenuItem) override {}

@@ -38,6 +38,8 @@ class DoorCalls : public WindowEvents {
   void MenuPicked(MenuItem) override {}
   void SlotPicked(SlotList, int) override {}
   void TimerFired(EngineTimer) override {}
+  std::vector<std::filesystem::path> DataFilesToWatch() const override { return {}; }
+  std::string DataFilesChanged() override { return {}; }
 };
 
 SDL_Event ButtonEvent(SDL_GameControllerButton button, bool down) {
