@@ -65,10 +65,15 @@ int main() {
   // the engine.
   const std::filesystem::path programDir = ExecutableDir();
   const std::filesystem::path saveDir = torvane::ChooseSaveDir(programDir);
-  if (saveDir != programDir) torvane::MakeSaveDir(saveDir);
-  // And one engine per folder of saves, whatever the environment says: two
-  // engines must never write the same slot files.
-  if (!torvane::AcquireSaveFolderLock(saveDir)) return 0;
+  // A replay plays in a folder of its own, from the recorded save files: it
+  // neither makes nor locks the player's.
+  const char* replay = std::getenv("TORVANE_REPLAY");
+  if (!(replay && *replay)) {
+    if (saveDir != programDir) torvane::MakeSaveDir(saveDir);
+    // And one engine per folder of saves, whatever the environment says: two
+    // engines must never write the same slot files.
+    if (!torvane::AcquireSaveFolderLock(saveDir)) return 0;
+  }
   const bool catchingSignals = CatchTerminationSignals();
 
   // The floating message window must stay on top and be placed where we say;
@@ -122,7 +127,6 @@ int main() {
   // A journal of the session, or one played back: both stand in the door.
   // A replay plays in a directory of its own, from the recorded save files.
   const char* record = std::getenv("TORVANE_RECORD");
-  const char* replay = std::getenv("TORVANE_REPLAY");
   std::unique_ptr<torvane::journal::WindowReplay> replayDoor;
   torvane::journal::WindowReplay* replaying = nullptr;
   if (replay && *replay) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "core/data_sandbox.h"
 #include "core/file_io.h"
 #include "core/game_files.h"
 
@@ -16,29 +17,9 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------- ReplayDir
 
 ReplayDir::ReplayDir(const fs::path& gameDir, const Header& header) {
-  std::string pattern = (fs::temp_directory_path() / "torvane-replay-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    error_ = "cannot make a temporary directory";
-    return;
-  }
-  dir_ = pattern;
+  dir_ = MakeDataSandbox(gameDir, "torvane-replay-", error_);
+  if (dir_.empty()) return;
   std::error_code ec;
-  for (const char* name :
-       {kScriptArchiveName, kGraphicsArchiveName, kMessageFileName, kVoiceTableName}) {
-    const fs::path source = ResolveGamePath(gameDir, name);
-    if (!FileExists(source)) continue;  // the engine's start-up reports what it misses
-    // The engine makes its data files writable at start-up: one that is not
-    // is copied, so the game's own stays as it is.
-    if (::access(source.c_str(), W_OK) == 0) {
-      fs::create_symlink(fs::absolute(source), dir_ / name, ec);
-    } else {
-      fs::copy_file(source, dir_ / name, ec);
-    }
-    if (ec) {
-      error_ = source.string() + ": " + ec.message();
-      return;
-    }
-  }
   // The sound is read, never written: the folders are linked.
   for (const char* folder : {"Sound", "VOICE"}) {
     const fs::path source = ResolveGamePath(gameDir, folder);

@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 #include "assembler.h"
+#include "core/data_sandbox.h"
 #include "core/file_io.h"
 #include "core/formats/archive_format.h"
 #include "core/formats/message_file.h"
@@ -138,29 +139,8 @@ class MessageTexts {
 class Sandbox {
  public:
   Sandbox(const fs::path& gameDir, std::string& error) {
-    std::string pattern = (fs::temp_directory_path() / "torvane-routes-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error = "cannot make a temporary directory";
-      return;
-    }
-    Dir = pattern;
-    std::error_code ec;
-    for (const char* name :
-         {kScriptArchiveName, kGraphicsArchiveName, kMessageFileName, kVoiceTableName}) {
-      const fs::path source = ResolveGamePath(gameDir, name);
-      if (!FileExists(source)) continue;  // the engine's start-up reports what it misses
-      // The start-up marks its data files writable: a file that is not is
-      // copied, so that the author's own stays as it is.
-      if (::access(source.c_str(), W_OK) == 0) {
-        fs::create_symlink(fs::absolute(source), Dir / name, ec);
-      } else {
-        fs::copy_file(source, Dir / name, ec);
-      }
-      if (ec) {
-        error = source.string() + ": " + ec.message();
-        return;
-      }
-    }
+    Dir = MakeDataSandbox(gameDir, "torvane-routes-", error);
+    if (Dir.empty()) return;
     const SystemStateRecord system = DefaultSystemState();
     // The system file is named as slot 0 would be.
     Write(SlotFiles::SlotFileName(0), &system, sizeof system);
