@@ -144,6 +144,8 @@ const char* TagName(Tag tag) {
       return "the sound card's progress";
     case Tag::Windows:
       return "the list of windows";
+    case Tag::Settings:
+      return "the settings dialog's answer";
     case Tag::End:
       return "the end of the session";
     default:

@@ -61,6 +61,8 @@ enum class Tag : uint8_t {
   Mounts,      // the mount table
   Audio,       // frames the sound card took since the last pump
   Windows,     // the list of our windows on the screen
+  Settings,    // the settings dialog as the player left it: effects, speed,
+               // wait, the three volumes, and whether "戻る" closed it
   End = 127,   // the session ended: the save files as the close left them
 };
 

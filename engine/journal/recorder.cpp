@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/config_form.h"
+
 namespace torvane::journal {
 
 namespace {
@@ -130,6 +132,19 @@ void RecordingHost::ShowModal(TCommentForm& form) {
   out_.Signed(form.QueryResult);
   out_.Unsigned(form.Text.size());
   for (char16_t c : form.Text) out_.Unsigned(c);
+}
+
+void RecordingHost::ShowModal(TConfigForm& form) {
+  inner_.ShowModal(form);
+  // The dialog's controls as the player left them: a replay sets them again
+  // through the form's own handlers.
+  out_.Tagged(Tag::Settings);
+  out_.Unsigned(form.RB_EffOn ? 1 : 0);
+  out_.Unsigned(form.RB_MsgNrml ? 1 : 0);
+  for (const TrackBar* bar : {&form.MsgTime, &form.BgmVol, &form.VoiceVol, &form.SeVol}) {
+    out_.Unsigned(static_cast<uint64_t>(std::max(bar->Position, 0)));
+  }
+  out_.Unsigned(form.Closed ? 1 : 0);
 }
 
 std::string RecordingHost::MountTable() {

@@ -111,9 +111,7 @@ class RecordingHost : public Host {
   }
   void ShowModal(TQueryForm& form) override;
   void ShowModal(TCommentForm& form) override;
-  // The settings dialog changes the settings through its form, not through
-  // the door: the journal does not hold what is changed there.
-  void ShowModal(TConfigForm& form) override { inner_.ShowModal(form); }
+  void ShowModal(TConfigForm& form) override;
   std::string MountTable() override;
   bool OpenAudio(AudioSource& source) override;
   void CloseAudio() override;

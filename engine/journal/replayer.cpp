@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "core/config_form.h"
 #include "core/data_sandbox.h"
 #include "core/file_io.h"
 #include "core/game_files.h"
@@ -374,6 +375,24 @@ void Replayer::ShowModal(TCommentForm& form) {
   for (char16_t& c : text) c = static_cast<char16_t>(journal_.Bounded(0, 0xFFFF, "character"));
   form.SetText(text);
   form.QueryResult = result;
+}
+
+void Replayer::ShowModal(TConfigForm& form) {
+  form.FormShow();
+  Nested();
+  Expect(Tag::Settings);
+  const bool effectsOn = journal_.Bounded(0, 1, "effects") != 0;
+  const bool normalSpeed = journal_.Bounded(0, 1, "message speed") != 0;
+  int positions[4];
+  for (int& p : positions) p = static_cast<int>(journal_.Bounded(0, 100, "slider position"));
+  const bool back = journal_.Bounded(0, 1, "closed by its button") != 0;
+  // As the player did it: through the form's own handlers, so that the
+  // running sound changes with the sliders.
+  if (effectsOn != form.RB_EffOn) effectsOn ? form.RB_EffOnClick() : form.RB_EffOffClick();
+  if (normalSpeed != form.RB_MsgNrml) normalSpeed ? form.RB_MsgNrmlClick() : form.RB_MsgFastClick();
+  TrackBar* bars[] = {&form.MsgTime, &form.BgmVol, &form.VoiceVol, &form.SeVol};
+  for (int i = 0; i < 4; ++i) form.SetPosition(*bars[i], positions[i]);
+  if (back) form.Back();
 }
 
 std::string Replayer::MountTable() {

@@ -127,7 +127,7 @@ class Replayer : public Host {
   void ShowError(const std::string& text, const std::string& detail) override;
   void ShowModal(TQueryForm& form) override;
   void ShowModal(TCommentForm& form) override;
-  void ShowModal(TConfigForm&) override {}
+  void ShowModal(TConfigForm& form) override;
   std::string MountTable() override;
   bool OpenAudio(AudioSource& source) override;
   void CloseAudio() override;

@@ -94,6 +94,50 @@ TEST_F(JournalTest, ARecordedSessionReplaysToTheSameSaveFiles) {
             0);
 }
 
+TEST_F(JournalTest, TheSettingsDialogReplaysAsThePlayerLeftIt) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  std::string error;
+  door_ = journal::RecordingDoor::Make(
+      host, game, journalPath, [this](Host& h) { return std::make_unique<TForm1>(h, game); },
+      error);
+  ASSERT_TRUE(door_) << error;
+  door_->Created(HostWindow::Main);
+  door_->Created(HostWindow::Float);
+  for (int i = 0; i < 60; ++i) door_->TimerFired(EngineTimer::Frame);
+  host.ConfigSessions.push_back([](TConfigForm& f) {
+    f.RB_EffOffClick();
+    f.RB_MsgFastClick();
+    f.SetPosition(f.BgmVol, 2);
+    f.SetPosition(f.BgmVol, 3);
+    f.SetPosition(f.SeVol, 9);
+    f.SetPosition(f.MsgTime, 8);
+    f.Back();
+  });
+  door_->MenuPicked(MenuItem::Options);
+  ASSERT_EQ(host.ConfigShown, 1);
+  for (int i = 0; i < 10; ++i) door_->TimerFired(EngineTimer::Frame);
+  host.QueryAnswers.push_back(true);
+  ASSERT_TRUE(door_->CloseRequested());
+  door_->Close();
+  door_.reset();
+  const std::vector<uint8_t> recorded = ReadAll(game / "Save00.dat");
+
+  journal::Reader reader(journalPath);
+  journal::ReplayDir replayDir(game, reader.Head());
+  ASSERT_EQ(replayDir.Error(), "");
+  TestHost output;
+  journal::Replayer replayer(reader, output, {});
+  TForm1 form(replayer, replayDir.Path());
+  replayer.SetEngine(form);
+  while (replayer.Step()) {
+  }
+  EXPECT_TRUE(replayer.Ended());
+  // The system file keeps every setting the dialog changed.
+  EXPECT_EQ(form.Records().SystemState.BgmVolume, 3);
+  EXPECT_EQ(form.Records().SystemState.AutoWaitSec, 8);
+  EXPECT_EQ(ReadAll(replayDir.Path() / "Save00.dat"), recorded);
+}
+
 TEST_F(JournalTest, AReplayThatGoesAnotherWayStopsWithTheTick) {
   ASSERT_NO_FATAL_FAILURE(Record());
   journal::Reader reader(journalPath);
