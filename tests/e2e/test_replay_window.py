@@ -30,10 +30,12 @@ class ReplayWindowTest(EngineTestCase):
                          "the replay wrote into the game directory")
         return code, self.engine_log(proc)
 
-    def test_an_ending_replays_in_the_window_to_the_recorded_save_files(self):
-        code, log = self.replay(os.path.join(JOURNALS, "three-friends.journal"))
-        self.assertIn("the save files are as recorded", log)
-        self.assertEqual(code, 0, log)
+    def test_each_ending_replays_in_the_window_to_the_recorded_save_files(self):
+        for ending in ("three-friends", "himawari", "hotaru"):
+            with self.subTest(ending=ending):
+                code, log = self.replay(os.path.join(JOURNALS, ending + ".journal"))
+                self.assertIn("the save files are as recorded", log)
+                self.assertEqual(code, 0, log)
 
     def test_a_journal_cut_short_stops_with_where(self):
         with open(os.path.join(JOURNALS, "three-friends.journal"), "rb") as f:
