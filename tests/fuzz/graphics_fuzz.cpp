@@ -70,9 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   which + ": the picture does not come back");
     Surface picture, mask;
     std::string error;
-    fuzz::Require((item.Format == kGrpJpeg ? DecodeJpeg : DecodeBmp)(bytes.data(), bytes.size(),
-                                                                     picture, error),
-                  which + ": the engine cannot decode the picture: " + error);
+    const bool decoded = item.Format == kGrpJpeg
+                             ? DecodeJpeg(bytes.data(), bytes.size(), picture, error)
+                             : DecodeBmp(bytes.data(), bytes.size(), picture, error);
+    fuzz::Require(decoded, which + ": the engine cannot decode the picture: " + error);
     if (!withMask) continue;
     fuzz::Require(ReadGraphicMask(archive, n, bytes) && bytes == item.Mask,
                   which + ": the mask does not come back");

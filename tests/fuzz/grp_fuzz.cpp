@@ -13,6 +13,7 @@
 #include "core/game_files.h"
 #include "dump.h"
 #include "fuzz/fuzz_game.h"
+#include "support/engine_probe.h"
 
 using namespace torvane;
 
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::EngineRun run(game.GameDir());
   if (run.Start()) {
     run.Play(24);
-    Layers& layers = run.Form().Layers();
+    Layers& layers = torvane::testing::Probe(run.Form()).Layers();
     const std::vector<int>& numbers = fuzz::GraphicsFold().Entries;
     for (int kind : {kBackgroundLayer, kChara1Layer, kChara2Layer, kMessageFrame, kPartsSheet}) {
       for (int n : numbers) {

@@ -18,6 +18,7 @@
 #include "fuzz/fuzz_game.h"
 #include "persistence/slot_files.h"
 #include "project.h"
+#include "support/engine_probe.h"
 #include "support/kit_fixture.h"
 #include "support/temp_dir.h"
 
@@ -101,7 +102,10 @@ void SaveSeeds(const fs::path& out, const fs::path& game) {
   for (int ticks : {3, 12, 30, 60}) {
     run.Play(ticks - played);
     played = ticks;
-    fuzz::Require(run.Form().SlotFiles().Save(1, run.Form().Records().GameState).ok(),
+    fuzz::Require(torvane::testing::Probe(run.Form())
+                      .SlotFiles()
+                      .Save(1, run.Form().Records().GameState)
+                      .ok(),
                   "cannot write a slot");
     Put(out, "slot", "after-" + std::to_string(ticks) + "-ticks",
         ReadFileBytes(game / "Save01.dat"));
@@ -113,12 +117,14 @@ void SaveSeeds(const fs::path& out, const fs::path& game) {
   Put(out, "sysfile", "played", systemFile());
   settings.FloatMode = 1;
   settings.AutoWaitSec = 1;
-  fuzz::Require(run.Form().SlotFiles().CreateSystemFile().ok(), "cannot write the system file");
+  fuzz::Require(torvane::testing::Probe(run.Form()).SlotFiles().CreateSystemFile().ok(),
+                "cannot write the system file");
   Put(out, "sysfile", "floating", systemFile());
   settings.FloatMode = 0;
   settings.MsgSpeedNormal = 0;
   settings.EffectOn = 0;
-  fuzz::Require(run.Form().SlotFiles().CreateSystemFile().ok(), "cannot write the system file");
+  fuzz::Require(torvane::testing::Probe(run.Form()).SlotFiles().CreateSystemFile().ok(),
+                "cannot write the system file");
   Put(out, "sysfile", "instant", systemFile());
 }
 

@@ -43,7 +43,10 @@ std::vector<FlowFault> FindFlowFaults(const std::map<int, std::vector<ScriptInst
     }
   }
   std::vector<FlowFault> faults;
-  for (const auto& [s, body] : bodies) {
+  for (const auto& entry : bodies) {
+    // A named copy, not a structured binding: the lambda below captures it.
+    const int s = entry.first;
+    const auto& body = entry.second;
     for (size_t i = 0; i < body.size(); ++i) {
       const ScriptInstr& in = body[i];
       const auto code = static_cast<uint16_t>(in.Op);
