@@ -4,7 +4,6 @@ skip mode, the album unlocks that ending leaves in the system file, and
 the CG viewer and a scene's replay reached from the albums."""
 
 import os
-import shutil
 import struct
 import time
 import unittest
@@ -66,10 +65,7 @@ class DemoGameTest(EngineTestCase):
         self.game = GameDir(self.engine)
         self.addCleanup(self.game.remove)
         made = os.environ["TORVANE_GAME_DIR"]
-        for name in ("SCR.ifx", "GRP.ifx", "MSG.dat", "VFN.dat"):
-            shutil.copy2(os.path.join(made, name), self.game.file(name))
-        for name in ("Sound", "VOICE"):
-            shutil.copytree(os.path.join(made, name), self.game.file(name))
+        self.game.copy_game(made)
 
     def close(self, window, proc):
         self.x.request_close(window)

@@ -80,10 +80,7 @@ class LiveReloadTest(EngineTestCase):
                         dirs_exist_ok=True)
         game = GameDir(self.engine)
         self.addCleanup(game.remove)
-        for name in ("SCR.ifx", "GRP.ifx", "MSG.dat", "VFN.dat"):
-            shutil.copy2(os.path.join(made, name), game.file(name))
-        for name in ("Sound", "VOICE"):
-            shutil.copytree(os.path.join(made, name), game.file(name))
+        game.copy_game(made)
         open(game.file(MARKER), "w").close()
 
         logs = tempfile.mkdtemp(prefix="torvane-watch-")

@@ -3,7 +3,6 @@ its end from the recorded save files, leaves the same Save00.dat as the
 recording did, and writes nothing into the game directory."""
 
 import os
-import shutil
 import unittest
 
 from xharness import EngineTestCase, GameDir, wait_exit
@@ -16,10 +15,7 @@ class ReplayWindowTest(EngineTestCase):
         self.game = GameDir(self.engine)
         self.addCleanup(self.game.remove)
         made = os.environ["TORVANE_GAME_DIR"]
-        for name in ("SCR.ifx", "GRP.ifx", "MSG.dat", "VFN.dat"):
-            shutil.copy2(os.path.join(made, name), self.game.file(name))
-        for name in ("Sound", "VOICE"):
-            shutil.copytree(os.path.join(made, name), self.game.file(name))
+        self.game.copy_game(made)
 
     def replay(self, journal):
         before = sorted(os.listdir(self.game.path))

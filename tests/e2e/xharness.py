@@ -132,6 +132,13 @@ class GameDir:
     def file(self, name):
         return os.path.join(self.path, name)
 
+    def copy_game(self, made):
+        """Copies the data files and sound folders of the built game `made`."""
+        for name in ("SCR.ifx", "GRP.ifx", "MSG.dat", "VFN.dat"):
+            shutil.copy2(os.path.join(made, name), self.file(name))
+        for name in ("Sound", "VOICE"):
+            shutil.copytree(os.path.join(made, name), self.file(name))
+
     def read(self, name):
         with open(self.file(name), "rb") as f:
             return f.read()

@@ -21,9 +21,8 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
 
 class JournalTest : public MenuGame {
  protected:
-  // Records a session: the title, a new game, a page turned by a click that
-  // arrives during a tick, a save into slot 3 with a comment, the close.
-  void Record() {
+  // The story game built and started behind a recording door, its windows made.
+  void StartRecording() {
     ASSERT_NO_FATAL_FAILURE(Build());
     std::string error;
     door_ = journal::RecordingDoor::Make(
@@ -32,6 +31,12 @@ class JournalTest : public MenuGame {
     ASSERT_TRUE(door_) << error;
     door_->Created(HostWindow::Main);
     door_->Created(HostWindow::Float);
+  }
+
+  // Records a session: the title, a new game, a page turned by a click that
+  // arrives during a tick, a save into slot 3 with a comment, the close.
+  void Record() {
+    ASSERT_NO_FATAL_FAILURE(StartRecording());
     WindowEvents& door = *door_;
     const auto ticks = [&](int n) {
       for (int i = 0; i < n; ++i) {
@@ -95,14 +100,7 @@ TEST_F(JournalTest, ARecordedSessionReplaysToTheSameSaveFiles) {
 }
 
 TEST_F(JournalTest, TheSettingsDialogReplaysAsThePlayerLeftIt) {
-  ASSERT_NO_FATAL_FAILURE(Build());
-  std::string error;
-  door_ = journal::RecordingDoor::Make(
-      host, game, journalPath, [this](Host& h) { return std::make_unique<TForm1>(h, game); },
-      error);
-  ASSERT_TRUE(door_) << error;
-  door_->Created(HostWindow::Main);
-  door_->Created(HostWindow::Float);
+  ASSERT_NO_FATAL_FAILURE(StartRecording());
   for (int i = 0; i < 60; ++i) door_->TimerFired(EngineTimer::Frame);
   host.ConfigSessions.push_back([](TConfigForm& f) {
     f.RB_EffOffClick();
@@ -161,14 +159,7 @@ TEST_F(JournalTest, AReplayThatGoesAnotherWayStopsWithTheTick) {
 }
 
 TEST_F(JournalTest, APickOfAnItemTheEngineDoesNotOfferIsADivergence) {
-  ASSERT_NO_FATAL_FAILURE(Build());
-  std::string error;
-  door_ = journal::RecordingDoor::Make(
-      host, game, journalPath, [this](Host& h) { return std::make_unique<TForm1>(h, game); },
-      error);
-  ASSERT_TRUE(door_) << error;
-  door_->Created(HostWindow::Main);
-  door_->Created(HostWindow::Float);
+  ASSERT_NO_FATAL_FAILURE(StartRecording());
   for (int i = 0; i < 60; ++i) door_->TimerFired(EngineTimer::Frame);
   // The title's load menu greys out the empty slots; a window system would
   // never report one picked, but the journal says it was.
