@@ -8,8 +8,8 @@
 namespace torvane {
 namespace {
 
-// One conversion descriptor per call: glibc keeps the loaded tables, so an
-// open costs little next to the text it converts.
+// One conversion descriptor per call (or per row of the decoder's table):
+// glibc keeps the loaded tables, but each open still reads its configuration.
 class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -36,6 +36,17 @@ class Converter {
  private:
   iconv_t cd_;
 };
+
+// One character through an open converter: its code point, or `invalid` when
+// the bytes are not exactly one character of the code page.
+char32_t DecodeOne(Converter& conv, const char* bytes, size_t len, char32_t invalid) {
+  char buf[8];
+  size_t n = 0;
+  if (!conv.ok() || !conv.Convert(bytes, len, buf, sizeof buf, n) || n != 4) return invalid;
+  return static_cast<char32_t>(static_cast<uint8_t>(buf[0]) | static_cast<uint8_t>(buf[1]) << 8 |
+                               static_cast<uint8_t>(buf[2]) << 16 |
+                               static_cast<uint8_t>(buf[3]) << 24);
+}
 
 }  // namespace
 
@@ -79,36 +90,34 @@ std::u32string FromAnsi(std::string_view text) {
         ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && i + 1 < text.size()
             ? 2
             : 1;
-    char buf[8];
-    size_t n = 0;
-    if (conv.ok() && conv.Convert(text.data() + i, len, buf, sizeof buf, n) && n == 4) {
-      out.push_back(static_cast<char32_t>(
-          static_cast<uint8_t>(buf[0]) | static_cast<uint8_t>(buf[1]) << 8 |
-          static_cast<uint8_t>(buf[2]) << 16 | static_cast<uint8_t>(buf[3]) << 24));
-      i += len;
-    } else {
-      out.push_back(U'\uFFFD');
-      ++i;
-    }
+    constexpr char32_t kBad = 0xFFFFFFFF;
+    const char32_t cp = DecodeOne(conv, text.data() + i, len, kBad);
+    out.push_back(cp == kBad ? U'\uFFFD' : cp);
+    i += cp == kBad ? 1 : len;
   }
   return out;
 }
 
-void AnsiDecoder::Decode(std::string_view text, std::u32string& out) {
-  if (double_.empty()) {
-    single_.assign(256, kInvalid);
-    double_.assign(65536, kInvalid);
-    for (int b = 0; b < 256; ++b) {
-      const std::u32string cp = FromAnsi(std::string(1, static_cast<char>(b)));
-      if (cp.size() == 1 && cp[0] != U'\uFFFD') single_[b] = cp[0];
+const std::vector<char32_t>& AnsiDecoder::Row(uint8_t lead) {
+  std::vector<char32_t>& row = double_[lead];
+  if (row.empty()) {
+    row.resize(256);
+    Converter conv("UTF-32LE", "CP932");
+    for (int trail = 0; trail < 256; ++trail) {
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      row[trail] = DecodeOne(conv, pair, 2, kInvalid);
     }
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (lead > 0x9F && lead < 0xE0) continue;
-      for (int trail = 0; trail < 256; ++trail) {
-        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        const std::u32string cp = FromAnsi(std::string_view(pair, 2));
-        if (cp.size() == 1) double_[lead << 8 | trail] = cp[0];
-      }
+  }
+  return row;
+}
+
+void AnsiDecoder::Decode(std::string_view text, std::u32string& out) {
+  if (single_.empty()) {
+    single_.resize(256);
+    Converter conv("UTF-32LE", "CP932");
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      single_[b] = b < 0x80 ? static_cast<char32_t>(b) : DecodeOne(conv, &byte, 1, kInvalid);
     }
   }
   out.clear();
@@ -116,7 +125,7 @@ void AnsiDecoder::Decode(std::string_view text, std::u32string& out) {
   while (i < text.size()) {
     const auto lead = static_cast<uint8_t>(text[i]);
     if (i + 1 < text.size() && ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC))) {
-      const char32_t cp = double_[lead << 8 | static_cast<uint8_t>(text[i + 1])];
+      const char32_t cp = Row(lead)[static_cast<uint8_t>(text[i + 1])];
       if (cp != kInvalid) {
         out.push_back(cp);
         i += 2;

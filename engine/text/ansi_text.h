@@ -2,6 +2,7 @@
 // with the Windows extensions) for the Japanese systems the game was made for.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,15 +15,20 @@ std::string ToAnsi(std::u16string_view text);
 // U+FFFD, one per bad byte.
 std::u32string FromAnsi(std::string_view text);
 
-// FromAnsi by table, for the text renderer: the tables are filled through
-// iconv on first use, after which a line decodes without any library call.
+// FromAnsi by table, for the text renderer: the single bytes are filled
+// through iconv on first use, each lead byte's row of 256 pairs the first time
+// that lead byte is met (a page of text meets a handful), after which a line
+// decodes without any library call.
 class AnsiDecoder {
  public:
   void Decode(std::string_view text, std::u32string& out);
 
  private:
   static constexpr char32_t kInvalid = 0xFFFFFFFF;
-  std::vector<char32_t> single_, double_;  // by byte, by lead << 8 | trail
+  const std::vector<char32_t>& Row(uint8_t lead);
+  std::vector<char32_t> single_;  // by byte
+  std::vector<std::vector<char32_t>> double_ =
+      std::vector<std::vector<char32_t>>(256);  // by lead, then trail
 };
 
 }  // namespace torvane
