@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "core/file_io.h"
@@ -253,15 +254,31 @@ Outcome ReplaceByRename(const FileWriteCalls& calls, const std::filesystem::path
   return Outcome::Done;
 }
 
+// The names in each folder, each folder read once: the files of all the save
+// slots are checked at every start.
+class FolderNames {
+ public:
+  const std::vector<std::string>& Of(const std::filesystem::path& dir) {
+    auto it = names_.find(dir);
+    if (it != names_.end()) return it->second;
+    std::vector<std::string>& names = names_[dir];
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+ private:
+  std::map<std::filesystem::path, std::vector<std::string>> names_;
+};
+
 // Removes the temporary files of killed writes to `target`: regular files
 // named as WriteBlock names them, beside it.
-void RemoveTempFiles(const std::filesystem::path& target) {
+void RemoveTempFiles(const std::filesystem::path& target, FolderNames& folders) {
   const std::string prefix = target.filename().string() + kTempFileInfix;
   const std::filesystem::path dir = target.parent_path().empty() ? "." : target.parent_path();
-  std::error_code ec;
-  std::vector<std::filesystem::path> found;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string name = entry.path().filename().string();
+  for (const std::string& name : folders.Of(dir)) {
     if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
     bool letters = true;
     for (size_t i = prefix.size(); i < name.size(); ++i) {
@@ -269,12 +286,10 @@ void RemoveTempFiles(const std::filesystem::path& target) {
       letters =
           letters && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
     }
+    const std::filesystem::path path = dir / name;
     struct stat st;
-    if (letters && ::lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      found.push_back(entry.path());
-    }
+    if (letters && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
   }
-  for (const auto& p : found) ::unlink(p.c_str());
 }
 
 }  // namespace
@@ -331,12 +346,15 @@ IoStatus WriteBlock(const std::filesystem::path& path, const void* src, size_t s
   return status.Named(path, "cannot be written: " + cause);
 }
 
-IoStatus FinishInterruptedWrite(const std::filesystem::path& path, const FileWriteCalls& calls) {
+namespace {
+
+IoStatus FinishInterruptedWrite(const std::filesystem::path& path, const FileWriteCalls& calls,
+                                FolderNames& folders) {
   std::filesystem::path target = path;
   if (!FollowLinks(target).ok()) return {};
-  RemoveTempFiles(target);
+  RemoveTempFiles(target, folders);
   // A write that replaced the link itself left its files beside the link.
-  if (target != path) RemoveTempFiles(path);
+  if (target != path) RemoveTempFiles(path, folders);
 
   const Fd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat st;
@@ -375,6 +393,22 @@ IoStatus FinishInterruptedWrite(const std::filesystem::path& path, const FileWri
   }
   if (status.ok()) status = SyncFd(calls, fd.get());
   return status;
+}
+
+}  // namespace
+
+IoStatus FinishInterruptedWrite(const std::filesystem::path& path, const FileWriteCalls& calls) {
+  FolderNames folders;
+  return FinishInterruptedWrite(path, calls, folders);
+}
+
+IoStatus FinishInterruptedWrites(const std::vector<std::filesystem::path>& paths,
+                                 const FileWriteCalls& calls) {
+  FolderNames folders;
+  for (const std::filesystem::path& path : paths) {
+    if (IoStatus status = FinishInterruptedWrite(path, calls, folders); !status.ok()) return status;
+  }
+  return {};
 }
 
 }  // namespace torvane

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace torvane {
 
@@ -91,6 +92,10 @@ IoStatus WriteBlock(const std::filesystem::path& path, const void* src, size_t s
 // missing, read-only or has nothing pending is left alone.
 IoStatus FinishInterruptedWrite(const std::filesystem::path& path,
                                 const FileWriteCalls& calls = SystemFileWriteCalls());
+// The same for each of `paths` in turn, up to the first failure; each folder
+// is read once.
+IoStatus FinishInterruptedWrites(const std::vector<std::filesystem::path>& paths,
+                                 const FileWriteCalls& calls = SystemFileWriteCalls());
 
 // How the temporary file of a write to "NAME" is named: "NAME.tmp-" and six
 // letters or digits.

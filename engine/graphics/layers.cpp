@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/engine_graphics.h"
@@ -48,7 +49,14 @@ int CentredX(const Surface& picture) {
   return (layout::kScreenWidth - picture.Width()) / 2;
 }
 
-void Draw(Surface& dst, int x, const Surface& picture) {
+// `picture` is spent: one that covers the whole surface becomes the surface,
+// uncopied, and the surface's old pixels are left in it.
+void Draw(Surface& dst, int x, Surface& picture) {
+  if (x == 0 && picture.Width() == dst.Width() && picture.Height() == dst.Height() &&
+      picture.Format() == dst.Format() && picture.Stride() == dst.Stride()) {
+    std::swap(dst, picture);
+    return;
+  }
   CopyRect(dst, x, 0, picture, Rect{0, 0, picture.Width(), picture.Height()});
 }
 

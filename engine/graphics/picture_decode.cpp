@@ -24,8 +24,13 @@ bool DecodeBmp(const uint8_t* data, size_t size, Surface& out, std::string& erro
     error = std::string("BMP does not decode: ") + SDL_GetError();
     return false;
   }
-  SDL_Surface* bgr = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_BGR24, 0);
-  SDL_FreeSurface(loaded);
+  // A 24-bit file, the usual kind, is loaded in the engine's byte order
+  // already; any other is converted.
+  SDL_Surface* bgr = loaded;
+  if (loaded->format->format != SDL_PIXELFORMAT_BGR24) {
+    bgr = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_BGR24, 0);
+    SDL_FreeSurface(loaded);
+  }
   if (bgr == nullptr) {
     error = std::string("BMP does not convert: ") + SDL_GetError();
     return false;

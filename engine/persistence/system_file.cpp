@@ -1,16 +1,16 @@
+#include <vector>
+
 #include "persistence/slot_files.h"
 
 namespace torvane {
 
 IoStatus SlotFiles::FinishInterruptedWrites() {
-  if (IoStatus s = FinishInterruptedWrite(files_.SavePath(kSystemFileName), writes_); !s.ok())
-    return s;
+  std::vector<std::filesystem::path> paths = {files_.SavePath(kSystemFileName)};
   for (int slot = 1; slot <= kQuickSlot; ++slot) {
-    if (IoStatus s = FinishInterruptedWrite(SlotPath(slot), writes_); !s.ok()) return s;
-    const std::filesystem::path& picture = SaveFilePath(PictureFileName(slot));
-    if (IoStatus s = FinishInterruptedWrite(picture, writes_); !s.ok()) return s;
+    paths.push_back(SlotPath(slot));
+    paths.push_back(SaveFilePath(PictureFileName(slot)));
   }
-  return {};
+  return torvane::FinishInterruptedWrites(paths, writes_);
 }
 
 bool SlotFiles::CheckSystemFile() {

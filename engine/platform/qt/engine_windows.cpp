@@ -34,6 +34,17 @@ QRegion EngineWindow::TakeExposed(const QRegion& painted) {
   return exposed;
 }
 
+void EngineWindow::DrawPicture(QPainter& painter, const QRect& rect) const {
+  // Qt hands a drawing of some hundred rows and more to a pool of threads,
+  // which it starts for the first one: more CPU in all for a copy this small.
+  // Bands of fewer rows stay on this thread.
+  constexpr int kBandRows = 80;
+  for (int top = rect.top(); top <= rect.bottom(); top += kBandRows) {
+    const QRect band(rect.left(), top, rect.width(), std::min(kBandRows, rect.bottom() + 1 - top));
+    painter.drawImage(band, Frame, band);
+  }
+}
+
 MouseButton EngineWindow::ButtonOf(const QMouseEvent* event) {
   switch (event->button()) {
     case Qt::LeftButton:
@@ -219,7 +230,7 @@ void MainWindow::paintEvent(QPaintEvent* event) {
   // scale times the desktop's) is drawn crisp, any other smooth.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, !Crisp(place.Scale * devicePixelRatioF()));
   if (size() == Frame.size()) {
-    painter.drawImage(dirty, Frame, dirty);
+    DrawPicture(painter, dirty);
   } else {
     // Black around the picture.
     for (const QRect& bar : QRegion(rect()).subtracted(QRegion(place.Rect.toAlignedRect()))) {
@@ -270,7 +281,7 @@ Form2View::Form2View(QtHost& host, WindowEvents& engine)
 void Form2View::paintEvent(QPaintEvent* event) {
   if (!TakeExposed(event->region()).isEmpty()) engine_.Paint(HostWindow::Float);
   QPainter painter(this);
-  painter.drawImage(event->rect(), Frame, event->rect());
+  DrawPicture(painter, event->rect());
 }
 
 void Form2View::mousePressEvent(QMouseEvent* event) {

@@ -12,6 +12,8 @@
 #include "core/window_events.h"
 #include "core/window_system.h"
 
+class QPainter;
+
 namespace torvane {
 
 class QtHost;
@@ -32,6 +34,8 @@ class EngineWindow : public QWidget {
   // What of a paint event's region the engine did not ask for: an expose
   // by the window system. Forgets the engine's own updates.
   QRegion TakeExposed(const QRegion& painted);
+  // Draws `rect` of the picture at the same place, unscaled.
+  void DrawPicture(QPainter& painter, const QRect& rect) const;
 
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;

@@ -289,6 +289,28 @@ TEST(FinishInterruptedWrite, RemovesOnlyTheTemporaryFilesOfThatFile) {
   EXPECT_EQ(ReadFileBytes(dir / "keep" / "system.dat"), Pattern(100, 1));
 }
 
+// All the save files at once, as a start checks them: each file's own
+// temporary files go, in every folder, whichever file's folder was read first.
+TEST(FinishInterruptedWrite, ManyFilesInSeveralFolders) {
+  TempDir dir;
+  fs::create_directories(dir / "a");
+  fs::create_directories(dir / "b");
+  for (const char* name : {"a/Save01.dat", "a/Save02.dat", "b/Save03.dat"}) {
+    WriteFileBytes(dir / name, Pattern(64, 1));
+  }
+  for (const char* name :
+       {"a/Save01.dat.tmp-Ab12Cd", "a/Save02.dat.tmp-Ef34Gh", "a/Save02.dat.tmp-Ij56Kl",
+        "b/Save03.dat.tmp-Mn78Op", "b/Save04.dat.tmp-Qr90St"}) {
+    WriteFileBytes(dir / name, {1});
+  }
+  ASSERT_TRUE(FinishInterruptedWrites({dir / "a" / "Save01.dat", dir / "a" / "Save02.dat",
+                                       dir / "b" / "Save03.dat", dir / "b" / "Missing.dat"})
+                  .ok());
+  EXPECT_EQ(Names(dir / "a"), (std::set<std::string>{"Save01.dat", "Save02.dat"}));
+  // Save04.dat was not asked for.
+  EXPECT_EQ(Names(dir / "b"), (std::set<std::string>{"Save03.dat", "Save04.dat.tmp-Qr90St"}));
+}
+
 // Whether a file may be written is the open's answer, and a file without its
 // owner's write bit is read-only for the game even to root.
 TEST(WriteBlock, AFileTheGameMayNotWriteIsRefusedAndLeftAlone) {
