@@ -117,6 +117,12 @@ QtHost::QtHost(SdlAudioDevice& audio) : audio_(audio) {
   padTimer_.setInterval(kPadWatchMs);
   QObject::connect(&padTimer_, &QTimer::timeout, [this] {
     if (!engine_ || Closing()) return;
+    // The pads are looked for at the first watch, not before: a start
+    // reaches its first page without SDL's device search.
+    if (!gamepad_.Open()) {
+      padTimer_.stop();
+      return;
+    }
     // Under a menu or a dialog, or with another program active, the pads
     // only let go of what they held.
     const bool presses =
@@ -184,7 +190,7 @@ void QtHost::Start(const EngineFactory& makeEngine) {
   }
   main_->activateWindow();
   TraceMark("window shown");
-  if (gamepad_.Open()) padTimer_.start();
+  padTimer_.start();
   pointer_ = QCursor::pos();
 }
 
