@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "journal/recorder.h"
 #include "journal/replayer.h"
@@ -18,6 +19,30 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// The recorded journal played in a directory of its own, from the recorded
+// save files, to an output host of its own; Start puts an engine behind it.
+struct Replay {
+  Replay(const std::filesystem::path& journalPath, const std::filesystem::path& game)
+      : reader(journalPath), dir(game, reader.Head()), replayer(reader, output, {}) {}
+
+  TForm1& Start(EngineLimits limits = {}) {
+    form = std::make_unique<TForm1>(replayer, dir.Path(), limits);
+    replayer.SetEngine(*form);
+    return *form;
+  }
+  // Plays to the end of the journal.
+  void Run() {
+    while (replayer.Step()) {
+    }
+  }
+
+  journal::Reader reader;
+  journal::ReplayDir dir;
+  TestHost output;
+  journal::Replayer replayer;
+  std::unique_ptr<TForm1> form;
+};
 
 class JournalTest : public MenuGame {
  protected:
@@ -77,24 +102,20 @@ TEST_F(JournalTest, ARecordedSessionReplaysToTheSameSaveFiles) {
   const auto* units = reinterpret_cast<const uint8_t*>(comment.data());
   ASSERT_NE(std::search(slot.begin(), slot.end(), units, units + comment.size() * 2), slot.end());
 
-  journal::Reader reader(journalPath);
-  EXPECT_TRUE(journal::CompareData(reader.Head().Data, journal::DigestGameData(game)).empty());
-  journal::ReplayDir replayDir(game, reader.Head());
-  ASSERT_EQ(replayDir.Error(), "");
-  TestHost output;
-  journal::Replayer replayer(reader, output, {});
-  TForm1 form(replayer, replayDir.Path());
-  replayer.SetEngine(form);
-  while (replayer.Step()) {
-  }
-  EXPECT_TRUE(replayer.Ended());
-  EXPECT_EQ(ReadAll(replayDir.Path() / "Save03.dat"), slot);
-  EXPECT_EQ(ReadAll(replayDir.Path() / "Save00.dat"), ReadAll(game / "Save00.dat"));
+  Replay replay(journalPath, game);
   EXPECT_TRUE(
-      journal::CompareData(replayer.FinalSaves(), journal::DigestSaveFiles(replayDir.Path()))
-          .empty());
+      journal::CompareData(replay.reader.Head().Data, journal::DigestGameData(game)).empty());
+  ASSERT_EQ(replay.dir.Error(), "");
+  replay.Start();
+  replay.Run();
+  EXPECT_TRUE(replay.replayer.Ended());
+  EXPECT_EQ(ReadAll(replay.dir.Path() / "Save03.dat"), slot);
+  EXPECT_EQ(ReadAll(replay.dir.Path() / "Save00.dat"), ReadAll(game / "Save00.dat"));
+  EXPECT_TRUE(journal::CompareData(replay.replayer.FinalSaves(),
+                                   journal::DigestSaveFiles(replay.dir.Path()))
+                  .empty());
   // What the replay drew is what the session drew.
-  EXPECT_EQ(std::memcmp(output.MainImage.View().Row(0), host.MainImage.View().Row(0),
+  EXPECT_EQ(std::memcmp(replay.output.MainImage.View().Row(0), host.MainImage.View().Row(0),
                         static_cast<size_t>(640) * 480 * 3),
             0);
 }
@@ -120,36 +141,25 @@ TEST_F(JournalTest, TheSettingsDialogReplaysAsThePlayerLeftIt) {
   door_.reset();
   const std::vector<uint8_t> recorded = ReadAll(game / "Save00.dat");
 
-  journal::Reader reader(journalPath);
-  journal::ReplayDir replayDir(game, reader.Head());
-  ASSERT_EQ(replayDir.Error(), "");
-  TestHost output;
-  journal::Replayer replayer(reader, output, {});
-  TForm1 form(replayer, replayDir.Path());
-  replayer.SetEngine(form);
-  while (replayer.Step()) {
-  }
-  EXPECT_TRUE(replayer.Ended());
+  Replay replay(journalPath, game);
+  ASSERT_EQ(replay.dir.Error(), "");
+  TForm1& form = replay.Start();
+  replay.Run();
+  EXPECT_TRUE(replay.replayer.Ended());
   // The system file keeps every setting the dialog changed.
   EXPECT_EQ(form.Records().SystemState.BgmVolume, 3);
   EXPECT_EQ(form.Records().SystemState.AutoWaitSec, 8);
-  EXPECT_EQ(ReadAll(replayDir.Path() / "Save00.dat"), recorded);
+  EXPECT_EQ(ReadAll(replay.dir.Path() / "Save00.dat"), recorded);
 }
 
 TEST_F(JournalTest, AReplayThatGoesAnotherWayStopsWithTheTick) {
   ASSERT_NO_FATAL_FAILURE(Record());
-  journal::Reader reader(journalPath);
-  journal::ReplayDir replayDir(game, reader.Head());
-  TestHost output;
-  journal::Replayer replayer(reader, output, {});
+  Replay replay(journalPath, game);
   // Another game behind the door: its first tick asks the ports other
   // questions than the recorded one did.
-  auto other =
-      std::make_unique<TForm1>(replayer, replayDir.Path(), EngineLimits{.MaxInstrPerTick = 1});
-  replayer.SetEngine(*other);
+  replay.Start(EngineLimits{.MaxInstrPerTick = 1});
   try {
-    while (replayer.Step()) {
-    }
+    replay.Run();
     FAIL() << "the replay ran to its end";
   } catch (const journal::Divergence& e) {
     EXPECT_GT(e.Tick, 0);
@@ -168,15 +178,10 @@ TEST_F(JournalTest, APickOfAnItemTheEngineDoesNotOfferIsADivergence) {
   door_->SlotPicked(SlotList::TitleLoad, 5);
   door_.reset();
 
-  journal::Reader reader(journalPath);
-  journal::ReplayDir replayDir(game, reader.Head());
-  TestHost output;
-  journal::Replayer replayer(reader, output, {});
-  TForm1 form(replayer, replayDir.Path());
-  replayer.SetEngine(form);
+  Replay replay(journalPath, game);
+  replay.Start();
   try {
-    while (replayer.Step()) {
-    }
+    replay.Run();
     FAIL() << "the replay took the pick";
   } catch (const journal::Divergence& e) {
     EXPECT_NE(
