@@ -19,6 +19,10 @@ std::string VarLine(const int16_t (&vars)[kVarCount], int first, int last) {
 }  // namespace
 
 void TDebugWindow::SetDebugInfo(const InputState& input) {
+  const Shown now{input.CursorMain,    input.CursorFloat, input.ReturnKey != 0, input.CtrlKey != 0,
+                  input.SpaceKey != 0, input.UpKey != 0,  input.DownKey != 0};
+  if (shown_ == now) return;
+  shown_ = now;
   PointerText = std::to_string(input.CursorMain.X) + "," + std::to_string(input.CursorMain.Y) +
                 "," + std::to_string(input.CursorFloat.X) + "," +
                 std::to_string(input.CursorFloat.Y);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -82,6 +83,13 @@ class TDebugWindow {
   std::string VariableNumber, VariableValue;
 
  private:
+  // What the labels were last made from: most ticks change none of it.
+  struct Shown {
+    Point Main, Float;
+    bool Return, Ctrl, Space, Up, Down;
+    bool operator==(const Shown&) const = default;
+  };
+  std::optional<Shown> shown_;
   Records& records_;
   std::span<const int32_t> msgLog_;
   const int32_t& logCursor_;

@@ -363,9 +363,18 @@ QWidget* QtHost::WidgetOf(HostWindow window) {
 Point QtHost::CursorPos(HostWindow window) {
   QWidget* w = WidgetOf(window);
   if (!w) return {};
-  const QPoint p =
-      window == HostWindow::Main ? main_->ToClient(pointer_) : w->mapFromGlobal(pointer_);
-  return {p.x(), p.y()};
+  // Both windows are top-level: their geometry is where they stand on the
+  // screen, and with the picture's size it is all the mapping depends on.
+  const bool main = window == HostWindow::Main;
+  CursorAnswer& last = cursorAnswers_[main ? 0 : 1];
+  const QRect geometry = w->geometry();
+  const QSize picture = main ? main_->Frame.size() : QSize();
+  if (!last.Valid || last.Pointer != pointer_ || last.Geometry != geometry ||
+      last.Picture != picture) {
+    last = {pointer_, geometry, picture,
+            main ? main_->ToClient(pointer_) : w->mapFromGlobal(pointer_), true};
+  }
+  return {last.Client.x(), last.Client.y()};
 }
 
 void QtHost::Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) {

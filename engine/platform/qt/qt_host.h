@@ -182,6 +182,17 @@ class QtHost : public Host {
   bool closingBySignal_ = false;
   std::set<HostKey> held_;
   QPoint pointer_;
+  // The last answer of CursorPos for each window: a tick asks for both, and
+  // the mapping walks Qt's window transforms while the pointer and the
+  // windows mostly stand still.
+  struct CursorAnswer {
+    QPoint Pointer;
+    QRect Geometry;
+    QSize Picture;
+    QPoint Client;
+    bool Valid = false;
+  };
+  CursorAnswer cursorAnswers_[2];
 };
 
 }  // namespace torvane

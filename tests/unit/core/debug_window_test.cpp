@@ -31,6 +31,13 @@ TEST_F(DebugWindowTest, LabelsShowTheInputOfEveryTickWhileHidden) {
   EXPECT_FALSE(host.DebugVisible);
   EXPECT_EQ(Debug().PointerText, "320,240,320,-120");
   EXPECT_EQ(Debug().KeysText, "");
+  // Either pointer alone moving is shown at the next tick.
+  host.CursorFloat = {321, -120};
+  Tick();
+  EXPECT_EQ(Debug().PointerText, "320,240,321,-120");
+  host.CursorMain = {320, 241};
+  Tick();
+  EXPECT_EQ(Debug().PointerText, "320,241,321,-120");
 
   const struct {
     std::vector<HostKey> keys;

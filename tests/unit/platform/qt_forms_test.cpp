@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/qt/forms.h"
+#include "support/temp_dir.h"
 
 namespace torvane {
 namespace {
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // No display needed: the widgets are made, never shown.
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The host keeps the player's window size: not in the real player's settings.
+  const torvane::testing::TempDir config;
+  ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
   return RUN_ALL_TESTS();

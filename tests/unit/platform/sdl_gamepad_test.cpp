@@ -8,19 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "support/quiet_door.h"
+
 namespace torvane {
 namespace {
 
 // Writes down the door calls a pad makes.
-class DoorCalls : public WindowEvents {
+class DoorCalls : public testing::QuietDoor {
  public:
   std::vector<std::string> Calls;
 
-  void Created(HostWindow) override {}
-  void Paint(HostWindow) override {}
-  bool CloseRequested() override { return false; }
-  void Close() override {}
-  bool Closed() const override { return false; }
   void MouseDown(HostWindow, MouseButton, Point) override { Calls.push_back("click"); }
   void Wheel(HostWindow window, int delta) override {
     Calls.push_back((window == HostWindow::Main ? "wheel " : "float wheel ") +
@@ -33,13 +30,6 @@ class DoorCalls : public WindowEvents {
     static const char* const names[] = {"A", "X", "trigger", "up", "down"};
     Calls.push_back(std::string(names[static_cast<int>(button)]) + (down ? " down" : " up"));
   }
-  void MenuOpening(PopupMenu) override {}
-  void SlotListOpening(SlotList) override {}
-  void MenuPicked(MenuItem) override {}
-  void SlotPicked(SlotList, int) override {}
-  void TimerFired(EngineTimer) override {}
-  std::vector<std::filesystem::path> DataFilesToWatch() const override { return {}; }
-  std::string DataFilesChanged() override { return {}; }
 };
 
 SDL_Event ButtonEvent(SDL_GameControllerButton button, bool down) {
