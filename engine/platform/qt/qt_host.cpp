@@ -478,7 +478,11 @@ void QtHost::SetMenuChecked(MenuItem item, bool checked) {
 }
 
 void QtHost::SetMenuEnabled(MenuItem item, bool enabled) {
-  if (auto it = menuActions_.find(item); it != menuActions_.end()) it->second->setEnabled(enabled);
+  // A waiting page sets the same state every tick.
+  if (auto it = menuActions_.find(item);
+      it != menuActions_.end() && it->second->isEnabled() != enabled) {
+    it->second->setEnabled(enabled);
+  }
 }
 
 void QtHost::SetMenuCaption(MenuItem item, const std::string& caption) {
