@@ -478,7 +478,8 @@ void QtHost::SetMenuChecked(MenuItem item, bool checked) {
 }
 
 void QtHost::SetMenuEnabled(MenuItem item, bool enabled) {
-  // A waiting page sets the same state every tick.
+  // A waiting page sets the same state every tick. The menus' actions are
+  // never hidden nor grouped, so isEnabled is the state last asked for.
   if (auto it = menuActions_.find(item);
       it != menuActions_.end() && it->second->isEnabled() != enabled) {
     it->second->setEnabled(enabled);

@@ -43,7 +43,7 @@ TEST(DialogFontTest, DialogsUseTheProportionalGothicAt12Pixels) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // No display needed: the widgets are made, never shown.
+  // No display needed: everything runs on Qt's offscreen platform.
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // The host keeps the player's window size: not in the real player's settings.
   const torvane::testing::TempDir config;
