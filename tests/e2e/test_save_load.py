@@ -78,9 +78,8 @@ class SaveLoadTest(EngineTestCase):
         self.x.click(dialog, *SAVE_BUTTON)
         self.x.wait_window("セーブコメント", gone=True)
 
-        slot = game.read("Save03.dat")
+        slot = game.wait_read("Save03.dat", lambda data: data[:1] == b"\x01")
         self.assertEqual(len(slot), 1376)
-        self.assertEqual(slot[0], 1, "SlotUsed")
         comment = slot[1350:1376].decode("utf-16-le").rstrip("\0")
         self.assertEqual(comment, "e2e save")
         for other in (1, 2, 4):

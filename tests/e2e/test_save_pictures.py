@@ -83,16 +83,15 @@ class SavePicturesTest(EngineTestCase):
         time.sleep(0.3)
         self.x.click(dialog, *SAVE_BUTTON)
         self.x.wait_window("セーブコメント", gone=True)
-        picture = game.read("Save03.bmp")
+        picture = game.wait_read("Save03.bmp", lambda data: len(data) >= 26)
         self.assertEqual(picture[:2], b"BM")
         self.assertEqual(struct.unpack_from("<ii", picture, 18), (160, 120))
 
         # F5: the quick slot and its picture, with no dialog.
         self.x.key(window, "F5")
-        time.sleep(0.5)
-        quick = game.read("QuickSave.dat")
-        self.assertEqual((len(quick), quick[0]), (1376, 1))
-        self.assertEqual(game.read("QuickSave.bmp")[:2], b"BM")
+        quick = game.wait_read("QuickSave.dat", lambda data: data[:1] == b"\x01")
+        self.assertEqual(len(quick), 1376)
+        self.assertEqual(game.wait_read("QuickSave.bmp", lambda data: len(data) >= 2)[:2], b"BM")
         self.assertEqual(self.x.visible_windows("セーブコメント"), [])
 
         # On to the next page; F9 brings the saved one back.

@@ -143,6 +143,24 @@ class GameDir:
         with open(self.file(name), "rb") as f:
             return f.read()
 
+    def wait_read(self, name, ready, timeout=5.0):
+        """The bytes of `name` once `ready(bytes)` holds. A dialog leaves the
+        screen before the engine has written what it answered, so a file an
+        action writes is waited for rather than read at once."""
+        deadline = time.time() + timeout
+        data = None
+        while True:
+            try:
+                data = self.read(name)
+            except FileNotFoundError:
+                data = None
+            if data is not None and ready(data):
+                return data
+            if time.time() >= deadline:
+                state = "missing" if data is None else f"{len(data)} bytes, not as awaited"
+                raise AssertionError(f"{name} {state} after {timeout} s")
+            time.sleep(0.05)
+
     def remove(self):
         shutil.rmtree(self.path, ignore_errors=True)
 
