@@ -366,15 +366,15 @@ Point QtHost::CursorPos(HostWindow window) {
   // Both windows are top-level: their geometry is where they stand on the
   // screen, and with the picture's size it is all the mapping depends on.
   const bool main = window == HostWindow::Main;
-  CursorAnswer& last = cursorAnswers_[main ? 0 : 1];
+  std::optional<CursorAnswer>& last = cursorAnswers_[main ? 0 : 1];
   const QRect geometry = w->geometry();
   const QSize picture = main ? main_->Frame.size() : QSize();
-  if (!last.Valid || last.Pointer != pointer_ || last.Geometry != geometry ||
-      last.Picture != picture) {
-    last = {pointer_, geometry, picture,
-            main ? main_->ToClient(pointer_) : w->mapFromGlobal(pointer_), true};
+  if (!last || last->Pointer != pointer_ || last->Geometry != geometry ||
+      last->Picture != picture) {
+    last = CursorAnswer{pointer_, geometry, picture,
+                        main ? main_->ToClient(pointer_) : w->mapFromGlobal(pointer_)};
   }
-  return {last.Client.x(), last.Client.y()};
+  return {last->Client.x(), last->Client.y()};
 }
 
 void QtHost::Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "core/host.h"
@@ -190,9 +191,8 @@ class QtHost : public Host {
     QRect Geometry;
     QSize Picture;
     QPoint Client;
-    bool Valid = false;
   };
-  CursorAnswer cursorAnswers_[2];
+  std::optional<CursorAnswer> cursorAnswers_[2];
 };
 
 }  // namespace torvane
