@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/events.h"
 #include "core/geometry.h"
 #include "core/input_device.h"
 
@@ -34,8 +35,9 @@ enum class ModeMark { None, Skip, Auto };
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
-  // Runs the pending window events (paint, input, menus, dialogs) and returns.
-  virtual void ProcessMessages() = 0;
+  // Runs the pending window events (paint, input, menus, dialogs), hands the
+  // engine what they queued at the pump point `where`, and returns.
+  virtual void ProcessMessages(PumpPoint where) = 0;
   // Shows a rectangle of `src` at (x, y) of a window's client area.
   virtual void Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) = 0;
   virtual void SetClientSize(int width, int height) = 0;

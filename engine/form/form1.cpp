@@ -3,6 +3,7 @@
 #include "form/form1.h"
 
 #include <cstring>
+#include <variant>
 
 #include "core/engine_graphics.h"
 #include "core/engine_state.h"
@@ -166,26 +167,95 @@ std::string TForm1::DataFilesChanged() {
   return line;
 }
 
-void TForm1::Created(HostWindow window) {
-  if (window == HostWindow::Main) {
+void TForm1::Handle(const events::DataFilesChanged&) {
+  if (run_.Closed) return;
+  if (const std::string said = DataFilesChanged(); !said.empty()) LogLine(said);
+}
+
+void TForm1::Handle(const events::SettingChanged& e) {
+  TConfigForm& form = configForm_;
+  switch (e.Control) {
+    case Setting::EffectsOn:
+      form.RB_EffOnClick();
+      break;
+    case Setting::EffectsOff:
+      form.RB_EffOffClick();
+      break;
+    case Setting::SpeedNormal:
+      form.RB_MsgNrmlClick();
+      break;
+    case Setting::SpeedFast:
+      form.RB_MsgFastClick();
+      break;
+    case Setting::AutoWait:
+      form.SetPosition(form.MsgTime, e.Value);
+      break;
+    case Setting::BgmVolume:
+      form.SetPosition(form.BgmVol, e.Value);
+      break;
+    case Setting::VoiceVolume:
+      form.SetPosition(form.VoiceVol, e.Value);
+      break;
+    case Setting::SeVolume:
+      form.SetPosition(form.SeVol, e.Value);
+      break;
+    case Setting::Back:
+      form.Back();
+      break;
+  }
+}
+
+void TForm1::Handle(const events::DebugAction& e) {
+  TDebugWindow& debug = debugWindow_;
+  switch (e.Button) {
+    case DebugButton::Dump:
+      debug.Dump();
+      break;
+    case DebugButton::MarkOdd:
+      debug.MarkOddGraphicsSeen();
+      break;
+    case DebugButton::MarkEven:
+      debug.MarkEvenGraphicsSeen();
+      break;
+    case DebugButton::ClearSeen:
+      debug.ClearGraphicsSeen();
+      break;
+    case DebugButton::SetVariable:
+      debug.VariableNumber = e.Number;
+      debug.VariableValue = e.Value;
+      debug.SetVariable();
+      break;
+    case DebugButton::GameVars:
+    case DebugButton::SysVars:
+      debug.ChooseSysVars(e.Button == DebugButton::SysVars);
+      break;
+  }
+}
+
+void TForm1::Deliver(const Event& event) {
+  std::visit([this](const auto& e) { Handle(e); }, event);
+}
+
+void TForm1::Handle(const events::Created& e) {
+  if (e.Window == HostWindow::Main) {
     FormCreate();
   } else {
     CreateForm2();
   }
 }
 
-void TForm1::Paint(HostWindow window) {
-  if (window == HostWindow::Main) {
+void TForm1::Handle(const events::Paint& e) {
+  if (e.Window == HostWindow::Main) {
     FormPaint();
   } else {
     floatWindow_.Form2.FormPaint();
   }
 }
 
-void TForm1::MenuOpening(PopupMenu menu) {
-  if (menu == PopupMenu::Game) {
+void TForm1::Handle(const events::MenuOpening& e) {
+  if (e.Menu == PopupMenu::Game) {
     contextMenu_.PopupMenu1Popup();
-  } else if (menu == PopupMenu::TitleLoad) {
+  } else if (e.Menu == PopupMenu::TitleLoad) {
     saveLoad_.FillSlotList(SlotList::TitleLoad);
   }
 }

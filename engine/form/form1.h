@@ -81,7 +81,7 @@ class TForm1 : public WindowEvents {
     debugWindow_.SetAutoTimerLabel(run_.AutoTimer);
   }
 
-  // ---- window events
+  // ---- the main window's handlers
   void FormMouseDown(bool leftButton);
   void FormMouseWheelUp() { input_.WheelUp(); }
   void FormMouseWheelDown() { input_.WheelDown(); }
@@ -93,40 +93,18 @@ class TForm1 : public WindowEvents {
   void FormClose();
 
   // ---- WindowEvents: each event goes to the handler of the window or the
-  // subsystem it concerns.
-  void Created(HostWindow window) override;
-  void Paint(HostWindow window) override;
+  // subsystem it concerns (Handle, below).
+  void Deliver(const Event& event) override;
   bool CloseRequested() override {
     const HandlerRunning running(handlersRunning_);
     return run_.Closed || FormCloseQuery();
   }
-  void Close() override { FormClose(); }
   bool Closed() const override { return run_.Closed; }
-  void MouseDown(HostWindow window, MouseButton button, Point at) override;
-  void Wheel(HostWindow window, int delta) override;
-  void KeyPressed(HostWindow window, PressedKey key) override;
-  void PadChanged(PadButton button, bool down) override;
-  // A menu is about to show: the game menu (PopupMenu1Popup) or the title's
-  // load menu (PopupMenu2Popup).
-  void MenuOpening(PopupMenu menu) override;
-  // One of the game menu's slot submenus is about to show.
-  void SlotListOpening(SlotList list) override { saveLoad_.FillSlotList(list); }
-  // The item the player chose, by id.
-  void MenuPicked(MenuItem item) override {
-    const HandlerRunning running(handlersRunning_);
-    contextMenu_.Pick(item);
-  }
-  // The slot item the player chose: saves into it or loads it.
-  void SlotPicked(SlotList list, int slot) override {
-    const HandlerRunning running(handlersRunning_);
-    saveLoad_.Pick(list, slot);
-  }
-  void TimerFired(EngineTimer timer) override;
-
-  // An author's rebuilt game is read in place (LiveReload); a refusal is
-  // said once in the debug window too.
   std::vector<std::filesystem::path> DataFilesToWatch() const override;
-  std::string DataFilesChanged() override;
+  // An author's rebuilt game is read in place (LiveReload). Returns a line
+  // for the author when the new files were refused (the old data stays in
+  // use), said once in the debug window too; empty otherwise.
+  std::string DataFilesChanged();
   bool AuthorMode() const { return reload_.Active; }
 
   // True between FormCreate's last step and the close: the tick may run.
@@ -142,6 +120,32 @@ class TForm1 : public WindowEvents {
   torvane::TitleMenu& TitleMenu() { return titleMenu_; }
 
  private:
+  void Handle(const events::Created& e);
+  void Handle(const events::Paint& e);
+  void Handle(const events::Close&) { FormClose(); }
+  void Handle(const events::MouseDown& e);
+  void Handle(const events::Wheel& e);
+  void Handle(const events::KeyPressed& e);
+  void Handle(const events::PadChanged& e);
+  // A menu is about to show: the game menu (PopupMenu1Popup) or the title's
+  // load menu (PopupMenu2Popup); or one of the game menu's slot submenus.
+  void Handle(const events::MenuOpening& e);
+  void Handle(const events::SlotListOpening& e) { saveLoad_.FillSlotList(e.List); }
+  void Handle(const events::MenuPicked& e) {
+    const HandlerRunning running(handlersRunning_);
+    contextMenu_.Pick(e.Item);
+  }
+  void Handle(const events::SlotPicked& e) {
+    const HandlerRunning running(handlersRunning_);
+    saveLoad_.Pick(e.List, e.Slot);
+  }
+  void Handle(const events::TimerFired& e);
+  // The settings dialog's controls, through the form's own handlers.
+  void Handle(const events::SettingChanged& e);
+  // The developer's window's buttons.
+  void Handle(const events::DebugAction& e);
+  void Handle(const events::DataFilesChanged&);
+
   void EnableTimer(bool enabled);
   // Escape, or a controller's B: the menu a right click would open.
   void OpenGameMenuByKey();

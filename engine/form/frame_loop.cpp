@@ -12,7 +12,7 @@ void TForm1::DXTimer1Timer() {
   host_.Sleep(layout::kTickSleepMs);
   EnableTimer(false);
   input_.TickKeyGuard();
-  host_.ProcessMessages();
+  host_.ProcessMessages(PumpPoint::TickMessages);
   if (run_.Closed) return;
   input_.CheckKey();
   input_.SampleCursors();
@@ -112,25 +112,26 @@ void TForm1::FormMouseDown(bool leftButton) {
   run_.ReadSkipMode = 0;
 }
 
-void TForm1::MouseDown(HostWindow window, MouseButton button, Point at) {
-  const bool left = button == MouseButton::Left;
-  if (window == HostWindow::Main) {
+void TForm1::Handle(const events::MouseDown& e) {
+  const bool left = e.Button == MouseButton::Left;
+  if (e.Window == HostWindow::Main) {
     FormMouseDown(left);
   } else {
     choices_.DropKeyHighlight();
-    floatWindow_.Form2.FormMouseDown(left, at.X, at.Y);
+    floatWindow_.Form2.FormMouseDown(left, e.At.X, e.At.Y);
   }
 }
 
-void TForm1::Wheel(HostWindow window, int delta) {
+void TForm1::Handle(const events::Wheel& e) {
   TForm2& form2 = floatWindow_.Form2;
-  const bool main = window == HostWindow::Main;
-  if (delta > 0) main ? FormMouseWheelUp() : form2.FormMouseWheelUp();
-  if (delta < 0) main ? FormMouseWheelDown() : form2.FormMouseWheelDown();
+  const bool main = e.Window == HostWindow::Main;
+  if (e.Delta > 0) main ? FormMouseWheelUp() : form2.FormMouseWheelUp();
+  if (e.Delta < 0) main ? FormMouseWheelDown() : form2.FormMouseWheelDown();
 }
 
-void TForm1::KeyPressed(HostWindow, PressedKey key) {
+void TForm1::Handle(const events::KeyPressed& e) {
   if (run_.Closed) return;
+  const PressedKey key = e.Key;
   switch (key) {
     // Roll back, quick save and quick load.
     case PressedKey::PageUp:
@@ -216,8 +217,10 @@ void TForm1::OpenGameMenuByKey() {
   host_.PopupMenuAt(menu, at);
 }
 
-void TForm1::PadChanged(PadButton button, bool down) {
+void TForm1::Handle(const events::PadChanged& e) {
   if (run_.Closed) return;
+  const PadButton button = e.Button;
+  const bool down = e.Down;
   if (button == PadButton::Trigger) {
     input_.PadSkipHeld = down;
     return;
@@ -271,8 +274,8 @@ void TForm1::UpdateModeMark() {
   host_.ShowModeMark(mark);
 }
 
-void TForm1::TimerFired(EngineTimer timer) {
-  switch (timer) {
+void TForm1::Handle(const events::TimerFired& e) {
+  switch (e.Timer) {
     case EngineTimer::Frame:
       DXTimer1Timer();
       break;

@@ -125,7 +125,7 @@ void Layers::ReadGraphic(int kind, int graphicNo) {
     const auto keepGoing = [&] {
       const auto now = std::chrono::steady_clock::now();
       if (now - lastPump >= std::chrono::milliseconds(kDecodePumpMs)) {
-        windows_.ProcessMessages();
+        windows_.ProcessMessages(PumpPoint::Decoder);
         lastPump = std::chrono::steady_clock::now();
       }
       return !run_.Closed;

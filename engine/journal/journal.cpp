@@ -122,6 +122,10 @@ const char* TagName(Tag tag) {
       return "PadChanged";
     case Tag::DataFilesChanged:
       return "DataFilesChanged";
+    case Tag::SettingChanged:
+      return "SettingChanged";
+    case Tag::DebugAction:
+      return "DebugAction";
     case Tag::Clock:
       return "a clock reading";
     case Tag::Keys:
@@ -352,9 +356,9 @@ Reader::Reader(const fs::path& path) {
   }
   pos_ = sizeof kMagic;
   header_.Format = static_cast<uint32_t>(Unsigned());
-  if (header_.Format != kFormatVersion) {
-    Fail("journal format " + std::to_string(header_.Format) + ", this engine reads format " +
-         std::to_string(kFormatVersion));
+  if (header_.Format < kOldestFormat || header_.Format > kFormatVersion) {
+    Fail("journal format " + std::to_string(header_.Format) + ", this engine reads formats " +
+         std::to_string(kOldestFormat) + " to " + std::to_string(kFormatVersion));
   }
   header_.Build = Text(256);
   header_.Data = ReadDigests(*this);

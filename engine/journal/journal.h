@@ -15,8 +15,10 @@
 // Answers that describe a state (the held keys, the pointer, whether a window
 // shows) are written only when they change.
 //
-// A new door call is one more Tag below, its fields written in
-// RecordingDoor and read back in Replayer::Dispatch.
+// A door call is an event (core/events.h): its tag below, and its fields
+// described once in event_codec.h, where both the writer and the reader take
+// them from. From format 2 on a door call also names the pump point it was
+// taken at.
 #pragma once
 
 #include <zlib.h>
@@ -30,10 +32,15 @@
 namespace torvane::journal {
 
 // Bumped whenever a tag changes meaning or a field is added to a record.
-constexpr uint32_t kFormatVersion = 1;
+// Format 2: door calls name their pump point; the settings dialog's and the
+// developer's window's controls are door calls (SettingChanged,
+// DebugAction), no longer the dialog's answer (Settings).
+constexpr uint32_t kFormatVersion = 2;
+// The oldest format this engine still plays.
+constexpr uint32_t kOldestFormat = 1;
 
 enum class Tag : uint8_t {
-  // ---- door calls: depth, then the call's fields
+  // ---- door calls: depth, the pump point (format 2), then the call's fields
   Created = 1,       // window
   Paint,             // window
   CloseRequested,    // (a Result of Port::CloseRequested follows the call's records)
@@ -48,6 +55,8 @@ enum class Tag : uint8_t {
   TimerFired,        // timer
   PadChanged,        // button, down
   DataFilesChanged,  //
+  SettingChanged,    // control, value
+  DebugAction,       // button, the variable's number and value as typed
   LastDoorCall = 63,
   // ---- answers of the ports
   Clock = 64,  // the tick count, as the difference from the last reading
@@ -61,8 +70,9 @@ enum class Tag : uint8_t {
   Mounts,      // the mount table
   Audio,       // frames the sound card took since the last pump
   Windows,     // the list of our windows on the screen
-  Settings,    // the settings dialog as the player left it: effects, speed,
-               // wait, the three volumes, and whether "戻る" closed it
+  Settings,    // format 1 only: the settings dialog as the player left it:
+               // effects, speed, wait, the three volumes, and whether "戻る"
+               // closed it
   End = 127,   // the session ended: the save files as the close left them
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/config_form.h"
+#include "journal/event_codec.h"
 
 namespace torvane::journal {
 
@@ -121,13 +122,19 @@ std::vector<SavedWindow> RecordingHost::EnumWindows() {
 }
 
 void RecordingHost::ShowModal(TQueryForm& form) {
-  inner_.ShowModal(form);
+  {
+    const PumpScope at(pump_, PumpPoint::Modal);
+    inner_.ShowModal(form);
+  }
   out_.Tagged(Tag::Query);
   out_.Signed(form.QueryResult);
 }
 
 void RecordingHost::ShowModal(TCommentForm& form) {
-  inner_.ShowModal(form);
+  {
+    const PumpScope at(pump_, PumpPoint::Modal);
+    inner_.ShowModal(form);
+  }
   out_.Tagged(Tag::Comment);
   out_.Signed(form.QueryResult);
   out_.Unsigned(form.Text.size());
@@ -135,16 +142,10 @@ void RecordingHost::ShowModal(TCommentForm& form) {
 }
 
 void RecordingHost::ShowModal(TConfigForm& form) {
+  // What the player does in the dialog arrives as events (SettingChanged),
+  // whenever the host runs it: now, or once the tick that asked is over.
+  const PumpScope at(pump_, PumpPoint::Modal);
   inner_.ShowModal(form);
-  // The dialog's controls as the player left them: a replay sets them again
-  // through the form's own handlers.
-  out_.Tagged(Tag::Settings);
-  out_.Unsigned(form.RB_EffOn ? 1 : 0);
-  out_.Unsigned(form.RB_MsgNrml ? 1 : 0);
-  for (const TrackBar* bar : {&form.MsgTime, &form.BgmVol, &form.VoiceVol, &form.SeVol}) {
-    out_.Unsigned(static_cast<uint64_t>(std::max(bar->Position, 0)));
-  }
-  out_.Unsigned(form.Closed ? 1 : 0);
 }
 
 std::string RecordingHost::MountTable() {
@@ -236,20 +237,24 @@ void RecordingDoor::Finish() {
 void RecordingDoor::Call(Tag tag) {
   out_.Tagged(tag);
   out_.Unsigned(static_cast<uint64_t>(depth_));
+  out_.Unsigned(static_cast<uint64_t>(depth_ == 0 ? PumpPoint::Top : host_.Pump()));
 }
 
-void RecordingDoor::Created(HostWindow window) {
-  Call(Tag::Created);
-  out_.Unsigned(static_cast<uint64_t>(window));
-  DepthGuard in(depth_);
-  engine_->Created(window);
-}
-
-void RecordingDoor::Paint(HostWindow window) {
-  Call(Tag::Paint);
-  out_.Unsigned(static_cast<uint64_t>(window));
-  DepthGuard in(depth_);
-  engine_->Paint(window);
+void RecordingDoor::Deliver(const Event& event) {
+  Call(KindOf(event).Tagged);
+  WriteFields(out_, event);
+  {
+    DepthGuard in(depth_);
+    engine_->Deliver(event);
+  }
+  // The save files the close wrote are final: a kill after this loses
+  // nothing of the journal. The sound timer comes ten times a second: a
+  // crash loses a tenth of a second at most.
+  const auto* timer = std::get_if<events::TimerFired>(&event);
+  if (std::holds_alternative<events::Close>(event) ||
+      (timer && timer->Timer == EngineTimer::Sound)) {
+    out_.Flush();
+  }
 }
 
 bool RecordingDoor::CloseRequested() {
@@ -260,97 +265,6 @@ bool RecordingDoor::CloseRequested() {
     answer = engine_->CloseRequested();
   }
   return host_.Answer(Port::CloseRequested, answer);
-}
-
-void RecordingDoor::Close() {
-  Call(Tag::Close);
-  {
-    DepthGuard in(depth_);
-    engine_->Close();
-  }
-  // The save files the close wrote are final: a kill after this loses
-  // nothing of the journal.
-  out_.Flush();
-}
-
-void RecordingDoor::MouseDown(HostWindow window, MouseButton button, Point at) {
-  Call(Tag::MouseDown);
-  out_.Unsigned(static_cast<uint64_t>(window));
-  out_.Unsigned(static_cast<uint64_t>(button));
-  out_.Signed(at.X);
-  out_.Signed(at.Y);
-  DepthGuard in(depth_);
-  engine_->MouseDown(window, button, at);
-}
-
-void RecordingDoor::Wheel(HostWindow window, int delta) {
-  Call(Tag::Wheel);
-  out_.Unsigned(static_cast<uint64_t>(window));
-  out_.Signed(delta);
-  DepthGuard in(depth_);
-  engine_->Wheel(window, delta);
-}
-
-void RecordingDoor::KeyPressed(HostWindow window, PressedKey key) {
-  Call(Tag::KeyPressed);
-  out_.Unsigned(static_cast<uint64_t>(window));
-  out_.Unsigned(static_cast<uint64_t>(key));
-  DepthGuard in(depth_);
-  engine_->KeyPressed(window, key);
-}
-
-void RecordingDoor::PadChanged(PadButton button, bool down) {
-  Call(Tag::PadChanged);
-  out_.Unsigned(static_cast<uint64_t>(button));
-  out_.Unsigned(down ? 1 : 0);
-  DepthGuard in(depth_);
-  engine_->PadChanged(button, down);
-}
-
-std::string RecordingDoor::DataFilesChanged() {
-  Call(Tag::DataFilesChanged);
-  DepthGuard in(depth_);
-  return engine_->DataFilesChanged();
-}
-
-void RecordingDoor::MenuOpening(PopupMenu menu) {
-  Call(Tag::MenuOpening);
-  out_.Unsigned(static_cast<uint64_t>(menu));
-  DepthGuard in(depth_);
-  engine_->MenuOpening(menu);
-}
-
-void RecordingDoor::SlotListOpening(SlotList list) {
-  Call(Tag::SlotListOpening);
-  out_.Unsigned(static_cast<uint64_t>(list));
-  DepthGuard in(depth_);
-  engine_->SlotListOpening(list);
-}
-
-void RecordingDoor::MenuPicked(MenuItem item) {
-  Call(Tag::MenuPicked);
-  out_.Unsigned(static_cast<uint64_t>(item));
-  DepthGuard in(depth_);
-  engine_->MenuPicked(item);
-}
-
-void RecordingDoor::SlotPicked(SlotList list, int slot) {
-  Call(Tag::SlotPicked);
-  out_.Unsigned(static_cast<uint64_t>(list));
-  out_.Unsigned(static_cast<uint64_t>(slot));
-  DepthGuard in(depth_);
-  engine_->SlotPicked(list, slot);
-}
-
-void RecordingDoor::TimerFired(EngineTimer timer) {
-  Call(Tag::TimerFired);
-  out_.Unsigned(static_cast<uint64_t>(timer));
-  {
-    DepthGuard in(depth_);
-    engine_->TimerFired(timer);
-  }
-  // Ten times a second: a crash loses a tenth of a second at most.
-  if (timer == EngineTimer::Sound) out_.Flush();
 }
 
 }  // namespace torvane::journal

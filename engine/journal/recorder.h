@@ -52,7 +52,10 @@ class RecordingHost : public Host {
   void Mark(const char* step) override { inner_.Mark(step); }
   bool KeyHeld(HostKey key) override;
   Point CursorPos(HostWindow window) override;
-  void ProcessMessages() override { inner_.ProcessMessages(); }
+  void ProcessMessages(PumpPoint where) override {
+    const PumpScope at(pump_, where);
+    inner_.ProcessMessages(where);
+  }
   void Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) override {
     inner_.Draw(window, x, y, src, srcRect);
   }
@@ -63,7 +66,10 @@ class RecordingHost : public Host {
   void ShowDebugWindow(TDebugWindow& form, bool visible) override {
     inner_.ShowDebugWindow(form, visible);
   }
-  void CloseMainWindow() override { inner_.CloseMainWindow(); }
+  void CloseMainWindow() override {
+    const PumpScope at(pump_, PumpPoint::Modal);
+    inner_.CloseMainWindow();
+  }
   Point ClientToScreen(HostWindow window, Point client) override;
   void MoveWindowTo(HostWindow window, Point screen) override {
     inner_.MoveWindowTo(window, screen);
@@ -74,11 +80,19 @@ class RecordingHost : public Host {
   }
   bool TestFullScreen() override { return Answer(Port::TestFullScreen, inner_.TestFullScreen()); }
   std::vector<SavedWindow> EnumWindows() override;
-  void SetFullScreen(bool on) override { inner_.SetFullScreen(on); }
+  void SetFullScreen(bool on) override {
+    const PumpScope at(pump_, PumpPoint::Modal);
+    inner_.SetFullScreen(on);
+  }
   void SetMainWindowFrame(WindowFrame frame) override { inner_.SetMainWindowFrame(frame); }
   void CentreMainWindow() override { inner_.CentreMainWindow(); }
   bool MoveWindow(WindowHandle window, const SavedWindow& place) override {
-    return Answer(Port::MoveWindow, inner_.MoveWindow(window, place));
+    bool moved;
+    {
+      const PumpScope at(pump_, PumpPoint::Modal);
+      moved = inner_.MoveWindow(window, place);
+    }
+    return Answer(Port::MoveWindow, moved);
   }
   void CreateMenus(const std::vector<MenuItemInfo>& items) override { inner_.CreateMenus(items); }
   void AttachMenu(PopupMenu menu) override { inner_.AttachMenu(menu); }
@@ -104,9 +118,11 @@ class RecordingHost : public Host {
     inner_.SetSlotChecked(list, slot, checked);
   }
   void PopupMenuAt(PopupMenu menu, Point clientPoint) override {
+    const PumpScope at(pump_, PumpPoint::Modal);
     inner_.PopupMenuAt(menu, clientPoint);
   }
   void ShowError(const std::string& text, const std::string& detail) override {
+    const PumpScope at(pump_, PumpPoint::Modal);
     inner_.ShowError(text, detail);
   }
   void ShowModal(TQueryForm& form) override;
@@ -119,8 +135,21 @@ class RecordingHost : public Host {
 
   bool Answer(Port port, bool value);
   uint64_t Number(Port port, uint64_t value);
+  // The pump point the engine is in now: where an event that arrives now is
+  // taken.
+  PumpPoint Pump() const { return pump_; }
 
  private:
+  // The pump point for the span of one port call.
+  struct PumpScope {
+    PumpScope(PumpPoint& pump, PumpPoint now) : pump_(pump), was_(pump) { pump = now; }
+    ~PumpScope() { pump_ = was_; }
+    PumpScope(const PumpScope&) = delete;
+    PumpScope& operator=(const PumpScope&) = delete;
+    PumpPoint& pump_;
+    PumpPoint was_;
+  };
+  PumpPoint pump_ = PumpPoint::Top;
   Host& inner_;
   Writer& out_;
   uint32_t lastTick_ = 0;
@@ -144,29 +173,18 @@ class RecordingDoor : public WindowEvents {
                                             const EngineFactory& makeEngine, std::string& error);
   ~RecordingDoor() override;
 
-  void Created(HostWindow window) override;
-  void Paint(HostWindow window) override;
+  void Deliver(const Event& event) override;
   bool CloseRequested() override;
-  void Close() override;
   bool Closed() const override { return engine_->Closed(); }
-  void MouseDown(HostWindow window, MouseButton button, Point at) override;
-  void Wheel(HostWindow window, int delta) override;
-  void KeyPressed(HostWindow window, PressedKey key) override;
-  void PadChanged(PadButton button, bool down) override;
-  void MenuOpening(PopupMenu menu) override;
-  void SlotListOpening(SlotList list) override;
-  void MenuPicked(MenuItem item) override;
-  void SlotPicked(SlotList list, int slot) override;
-  void TimerFired(EngineTimer timer) override;
   std::vector<std::filesystem::path> DataFilesToWatch() const override {
     return engine_->DataFilesToWatch();
   }
-  std::string DataFilesChanged() override;
 
  private:
   RecordingDoor(Host& host, std::filesystem::path saveDir)
       : host_(host, out_), saveDir_(std::move(saveDir)) {}
-  // Writes the call's tag and depth; the call runs one level deeper.
+  // Writes the call's tag, depth and pump point; the call runs one level
+  // deeper.
   void Call(Tag tag);
   void Finish();
 

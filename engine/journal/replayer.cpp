@@ -10,6 +10,7 @@
 #include "core/data_sandbox.h"
 #include "core/file_io.h"
 #include "core/game_files.h"
+#include "journal/event_codec.h"
 
 namespace torvane::journal {
 
@@ -53,6 +54,8 @@ void Replayer::Diverged(const std::string& what) const {
 }
 
 void Replayer::TakeStates() {
+  // A door call read ahead stands before anything else.
+  if (pending_) return;
   while (!journal_.AtEnd() && IsState(journal_.Peek())) {
     switch (journal_.Take()) {
       case Tag::Keys:
@@ -75,6 +78,10 @@ void Replayer::TakeStates() {
 
 void Replayer::Expect(Tag tag) {
   TakeStates();
+  if (pending_) {
+    Diverged(std::string("the engine asks for ") + TagName(tag) + ", the journal holds " +
+             TagName(pending_->Tagged));
+  }
   if (journal_.AtEnd())
     journal_.Fail("the journal is cut short: the engine asks for " + std::string(TagName(tag)));
   const Tag next = journal_.Peek();
@@ -109,19 +116,39 @@ PopupMenu Replayer::Attached() {
   return static_cast<PopupMenu>(ExpectNumber(Port::Attached, 2));
 }
 
-void Replayer::Nested() {
-  for (;;) {
-    TakeStates();
-    if (journal_.AtEnd() || !IsDoorCall(journal_.Peek())) return;
-    const uint64_t at = journal_.Offset();
-    const Tag tag = journal_.Take();
-    const int64_t depth = journal_.Bounded(0, 64, "depth");
-    journal_.Rewind(at);
+// The head of the next door call: its tag, depth and pump point, read once
+// and kept until the call is made.
+const Replayer::CallHead& Replayer::NextCall() {
+  if (!pending_) {
+    CallHead head;
+    head.Tagged = journal_.Take();
+    head.Depth = journal_.Bounded(0, 64, "depth");
+    if (journal_.Head().Format >= 2) {
+      head.Pump = static_cast<PumpPoint>(
+          journal_.Bounded(0, static_cast<int64_t>(kLastOf<PumpPoint>), "pump point"));
+    }
+    pending_ = head;
+  }
+  return *pending_;
+}
+
+bool Replayer::DoorCallNext() {
+  TakeStates();
+  return pending_ || (!journal_.AtEnd() && IsDoorCall(journal_.Peek()));
+}
+
+void Replayer::Nested(PumpPoint where) {
+  while (DoorCallNext()) {
+    const CallHead& head = NextCall();
     // A call at an outer level came after this port had returned.
-    if (depth < depth_) return;
-    if (depth > depth_) {
-      Diverged(std::string("the journal holds ") + TagName(tag) +
+    if (head.Depth < depth_) return;
+    if (head.Depth > depth_) {
+      Diverged(std::string("the journal holds ") + TagName(head.Tagged) +
                " nested deeper than the engine is");
+    }
+    if (journal_.Head().Format >= 2 && head.Pump != where) {
+      Diverged(std::string("the journal holds ") + TagName(head.Tagged) + " taken at pump point " +
+               PumpName(head.Pump) + ", the engine pumps at " + PumpName(where));
     }
     Dispatch();
   }
@@ -129,27 +156,28 @@ void Replayer::Nested() {
 
 void Replayer::RunUntilCreated(HostWindow window) {
   for (;;) {
-    TakeStates();
-    if (journal_.AtEnd() || journal_.Peek() == Tag::End) {
-      journal_.Fail("the journal ends before the window was made");
+    if (!DoorCallNext()) {
+      if (journal_.AtEnd() || journal_.Peek() == Tag::End) {
+        journal_.Fail("the journal ends before the window was made");
+      }
+      Diverged(std::string("the journal holds ") + TagName(journal_.Peek()) +
+               " where the engine waits for the window system");
     }
-    const bool created = journal_.Peek() == Tag::Created;
-    const uint64_t at = journal_.Offset();
-    journal_.Take();
-    journal_.Bounded(0, 64, "depth");
-    const bool thisWindow = created && Window() == window;
-    journal_.Rewind(at);
-    Dispatch();
-    if (thisWindow) return;
+    const std::optional<Event> made = Dispatch();
+    const auto* created = made ? std::get_if<events::Created>(&*made) : nullptr;
+    if (created && created->Window == window) return;
   }
 }
 
 bool Replayer::Step() {
   if (ended_) return false;
-  TakeStates();
-  if (journal_.AtEnd())
-    journal_.Fail("the journal is cut short after tick " + std::to_string(ticks_));
-  if (journal_.Peek() == Tag::End) {
+  if (!DoorCallNext()) {
+    if (journal_.AtEnd())
+      journal_.Fail("the journal is cut short after tick " + std::to_string(ticks_));
+    if (journal_.Peek() != Tag::End) {
+      Diverged(std::string("the journal holds ") + TagName(journal_.Peek()) +
+               " where the engine waits for the window system");
+    }
     journal_.Take();
     finalSaves_.resize(static_cast<size_t>(journal_.Bounded(0, 64, "save file count")));
     for (FileDigest& f : finalSaves_) {
@@ -161,106 +189,57 @@ bool Replayer::Step() {
     if (options_.Windowed) output_.SetFrameTimer(false);
     return false;
   }
-  if (!IsDoorCall(journal_.Peek())) {
-    Diverged(std::string("the journal holds ") + TagName(journal_.Peek()) +
-             " where the engine waits for the window system");
+  if (NextCall().Depth != 0) {
+    Diverged(std::string("the journal holds ") + TagName(NextCall().Tagged) +
+             " nested where the engine waits for the window system");
   }
   Dispatch();
   return true;
 }
 
-void Replayer::Dispatch() {
-  const uint64_t at = journal_.Offset();
-  const Tag tag = journal_.Take();
-  journal_.Bounded(0, 64, "depth");
+void Replayer::Check(const Event& event) const {
+  if (const auto* picked = std::get_if<events::MenuPicked>(&event)) {
+    if (auto it = menuEnabled_.find(picked->Item); it != menuEnabled_.end() && !it->second) {
+      Diverged("menu item " + std::to_string(static_cast<int>(picked->Item)) +
+               " was picked but the engine does not offer it now");
+    }
+  }
+  if (const auto* picked = std::get_if<events::SlotPicked>(&event)) {
+    if (auto it = slotEnabled_.find({picked->List, picked->Slot});
+        it != slotEnabled_.end() && !it->second) {
+      Diverged("slot " + std::to_string(picked->Slot) + " of list " +
+               std::to_string(static_cast<int>(picked->List)) +
+               " was picked but the engine does not offer it now");
+    }
+  }
+}
+
+std::optional<Event> Replayer::Dispatch() {
+  const CallHead head = NextCall();
+  pending_.reset();
   WindowEvents& engine = *engine_;
   ++depth_;
   struct Leave {
     int& depth;
     ~Leave() { --depth; }
   } leave{depth_};
-  switch (tag) {
-    case Tag::Created:
-      engine.Created(Window());
-      break;
-    case Tag::Paint:
-      engine.Paint(Window());
-      break;
-    case Tag::CloseRequested: {
-      const bool answer = engine.CloseRequested();
-      const bool recorded = ExpectResult(Port::CloseRequested);
-      if (answer != recorded) {
-        Diverged(recorded ? "the engine refused a close it allowed when recorded"
-                          : "the engine allowed a close it refused when recorded");
-      }
-      break;
+  if (head.Tagged == Tag::CloseRequested) {
+    const bool answer = engine.CloseRequested();
+    const bool recorded = ExpectResult(Port::CloseRequested);
+    if (answer != recorded) {
+      Diverged(recorded ? "the engine refused a close it allowed when recorded"
+                        : "the engine allowed a close it refused when recorded");
     }
-    case Tag::Close:
-      engine.Close();
-      break;
-    case Tag::MouseDown: {
-      const HostWindow window = Window();
-      const auto button = Enum<MouseButton>(3, "button");
-      Point p;
-      p.X = static_cast<int>(journal_.Signed());
-      p.Y = static_cast<int>(journal_.Signed());
-      engine.MouseDown(window, button, p);
-      break;
-    }
-    case Tag::Wheel: {
-      const HostWindow window = Window();
-      engine.Wheel(window, static_cast<int>(journal_.Signed()));
-      break;
-    }
-    case Tag::KeyPressed: {
-      const HostWindow window = Window();
-      engine.KeyPressed(window, Enum<PressedKey>(static_cast<int>(PressedKey::Digit9), "key"));
-      break;
-    }
-    case Tag::PadChanged: {
-      const auto button = Enum<PadButton>(static_cast<int>(PadButton::Down), "pad button");
-      engine.PadChanged(button, journal_.Bounded(0, 1, "pad state") != 0);
-      break;
-    }
-    case Tag::DataFilesChanged:
-      engine.DataFilesChanged();
-      break;
-    case Tag::MenuOpening:
-      engine.MenuOpening(Enum<PopupMenu>(2, "menu"));
-      break;
-    case Tag::SlotListOpening:
-      engine.SlotListOpening(Enum<SlotList>(3, "slot list"));
-      break;
-    case Tag::MenuPicked: {
-      const auto item = Enum<MenuItem>(static_cast<int>(MenuItem::Quit), "menu item");
-      if (auto it = menuEnabled_.find(item); it != menuEnabled_.end() && !it->second) {
-        Diverged("menu item " + std::to_string(static_cast<int>(item)) +
-                 " was picked but the engine does not offer it now");
-      }
-      engine.MenuPicked(item);
-      break;
-    }
-    case Tag::SlotPicked: {
-      const auto list = Enum<SlotList>(3, "slot list");
-      const int slot = static_cast<int>(journal_.Bounded(1, kSlotItemCount, "slot"));
-      if (auto it = slotEnabled_.find({list, slot}); it != slotEnabled_.end() && !it->second) {
-        Diverged("slot " + std::to_string(slot) + " of list " +
-                 std::to_string(static_cast<int>(list)) +
-                 " was picked but the engine does not offer it now");
-      }
-      engine.SlotPicked(list, slot);
-      break;
-    }
-    case Tag::TimerFired: {
-      const auto timer = Enum<EngineTimer>(2, "timer");
-      if (timer == EngineTimer::Frame && depth_ == 1) ++ticks_;
-      engine.TimerFired(timer);
-      break;
-    }
-    default:
-      throw JournalError(
-          std::string("a record of unknown kind ") + std::to_string(static_cast<int>(tag)), at);
+    return std::nullopt;
   }
+  const Event event = ReadEvent(journal_, head.Tagged);
+  Check(event);
+  if (const auto* timer = std::get_if<events::TimerFired>(&event);
+      timer && timer->Timer == EngineTimer::Frame && depth_ == 1) {
+    ++ticks_;
+  }
+  engine.Deliver(event);
+  return event;
 }
 
 // ---- the ports
@@ -292,10 +271,10 @@ bool Replayer::WindowVisible(HostWindow window) {
   return visible_[static_cast<size_t>(window)];
 }
 
-void Replayer::ProcessMessages() {
+void Replayer::ProcessMessages(PumpPoint where) {
   // The window keeps painting; what the player does now goes nowhere.
-  if (options_.Windowed) output_.ProcessMessages();
-  Nested();
+  if (options_.Windowed) output_.ProcessMessages(where);
+  Nested(where);
 }
 
 Point Replayer::ClientToScreen(HostWindow window, Point client) {
@@ -331,12 +310,12 @@ std::vector<SavedWindow> Replayer::EnumWindows() {
 
 void Replayer::SetFullScreen(bool on) {
   output_.SetFullScreen(on);
-  Nested();
+  Nested(PumpPoint::Modal);
 }
 
 bool Replayer::MoveWindow(WindowHandle, const SavedWindow&) {
   // The recorded handles name windows of the recorded session.
-  Nested();
+  Nested(PumpPoint::Modal);
   return ExpectResult(Port::MoveWindow);
 }
 
@@ -358,17 +337,17 @@ void Replayer::ShowError(const std::string& text, const std::string&) {
   errors_.push_back(text);
   std::fprintf(stderr, "Torvane: replay: error box at tick %lld: %s\n",
                static_cast<long long>(ticks_), text.c_str());
-  Nested();
+  Nested(PumpPoint::Modal);
 }
 
 void Replayer::ShowModal(TQueryForm& form) {
-  Nested();
+  Nested(PumpPoint::Modal);
   Expect(Tag::Query);
   form.QueryResult = static_cast<int>(journal_.Signed());
 }
 
 void Replayer::ShowModal(TCommentForm& form) {
-  Nested();
+  Nested(PumpPoint::Modal);
   Expect(Tag::Comment);
   const int result = static_cast<int>(journal_.Signed());
   std::u16string text(static_cast<size_t>(journal_.Bounded(0, 256, "comment length")), u'\0');
@@ -378,8 +357,11 @@ void Replayer::ShowModal(TCommentForm& form) {
 }
 
 void Replayer::ShowModal(TConfigForm& form) {
-  form.FormShow();
-  Nested();
+  // What the player did in the dialog comes as door calls, here or, when the
+  // dialog opened after the tick that asked for it, at the top.
+  Nested(PumpPoint::Modal);
+  if (journal_.Head().Format >= 2) return;
+  // Format 1 kept only the dialog as the player left it.
   Expect(Tag::Settings);
   const bool effectsOn = journal_.Bounded(0, 1, "effects") != 0;
   const bool normalSpeed = journal_.Bounded(0, 1, "message speed") != 0;

@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -82,7 +83,7 @@ class Replayer : public Host {
   void Mark(const char* step) override { output_.Mark(step); }
   bool KeyHeld(HostKey key) override;
   Point CursorPos(HostWindow window) override;
-  void ProcessMessages() override;
+  void ProcessMessages(PumpPoint where) override;
   void Draw(HostWindow window, int x, int y, PixelView src, Rect srcRect) override {
     output_.Draw(window, x, y, src, srcRect);
   }
@@ -93,7 +94,7 @@ class Replayer : public Host {
   void ShowDebugWindow(TDebugWindow& form, bool visible) override {
     output_.ShowDebugWindow(form, visible);
   }
-  void CloseMainWindow() override { Nested(); }
+  void CloseMainWindow() override { Nested(PumpPoint::Modal); }
   Point ClientToScreen(HostWindow window, Point client) override;
   void MoveWindowTo(HostWindow window, Point screen) override {
     output_.MoveWindowTo(window, screen);
@@ -123,7 +124,7 @@ class Replayer : public Host {
   void SetSlotChecked(SlotList list, int slot, bool checked) override {
     output_.SetSlotChecked(list, slot, checked);
   }
-  void PopupMenuAt(PopupMenu, Point) override { Nested(); }
+  void PopupMenuAt(PopupMenu, Point) override { Nested(PumpPoint::Modal); }
   void ShowError(const std::string& text, const std::string& detail) override;
   void ShowModal(TQueryForm& form) override;
   void ShowModal(TCommentForm& form) override;
@@ -137,10 +138,21 @@ class Replayer : public Host {
   // Takes the state records at the head of the journal.
   void TakeStates();
   // Runs the door calls the journal holds at this depth: the calls that
-  // arrived while the engine was inside the port it is calling now.
-  void Nested();
-  // Reads the next door call and makes it.
-  void Dispatch();
+  // arrived while the engine was inside the port it is calling now, which
+  // takes them at the pump point `where`.
+  void Nested(PumpPoint where);
+  struct CallHead {
+    Tag Tagged = Tag::End;
+    int64_t Depth = 0;
+    PumpPoint Pump = PumpPoint::Top;
+  };
+  const CallHead& NextCall();
+  // Whether a door call comes next (after any state).
+  bool DoorCallNext();
+  // Refuses a pick of a menu item or slot the engine does not offer now.
+  void Check(const Event& event) const;
+  // Reads the next door call and makes it; the event made, if it was one.
+  std::optional<Event> Dispatch();
   // Takes the next record, which must be `tag` (after any state).
   void Expect(Tag tag);
   bool ExpectResult(Port port);
@@ -158,6 +170,7 @@ class Replayer : public Host {
   ReplayOptions options_;
   WindowEvents* engine_ = nullptr;
   int depth_ = 0;
+  std::optional<CallHead> pending_;
   int64_t ticks_ = 0;
   bool ended_ = false;
   uint32_t now_ = 0;

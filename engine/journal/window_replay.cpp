@@ -64,8 +64,18 @@ void WindowReplay::Close() {
   }
 }
 
-void WindowReplay::TimerFired(EngineTimer timer) {
-  if (timer != EngineTimer::Frame || stopped_) return;
+void WindowReplay::Deliver(const Event& event) {
+  if (const auto* created = std::get_if<events::Created>(&event)) {
+    Created(created->Window);
+  } else if (std::holds_alternative<events::Close>(event)) {
+    Close();
+  } else if (const auto* timer = std::get_if<events::TimerFired>(&event)) {
+    if (timer->Timer == EngineTimer::Frame) Tick();
+  }
+}
+
+void WindowReplay::Tick() {
+  if (stopped_) return;
   try {
     if (replayer_->Step()) return;
   } catch (const std::exception& e) {

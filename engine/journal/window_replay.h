@@ -35,24 +35,18 @@ class WindowReplay : public WindowEvents {
   // after a divergence, a bad journal or a close before the end.
   int ExitCode() const { return exitCode_; }
 
-  void Created(HostWindow window) override;
-  void Paint(HostWindow) override {}
+  // The window's events drive the replay: the main window's creation runs
+  // the journal's start-up, each frame tick one door call of the journal,
+  // and the close ends it. The player's own input goes nowhere.
+  void Deliver(const Event& event) override;
   bool CloseRequested() override { return true; }
-  void Close() override;
   bool Closed() const override { return stopped_; }
-  void MouseDown(HostWindow, MouseButton, Point) override {}
-  void Wheel(HostWindow, int) override {}
-  void KeyPressed(HostWindow, PressedKey) override {}
-  void PadChanged(PadButton, bool) override {}
   std::vector<std::filesystem::path> DataFilesToWatch() const override { return {}; }
-  std::string DataFilesChanged() override { return {}; }
-  void MenuOpening(PopupMenu) override {}
-  void SlotListOpening(SlotList) override {}
-  void MenuPicked(MenuItem) override {}
-  void SlotPicked(SlotList, int) override {}
-  void TimerFired(EngineTimer timer) override;
 
  private:
+  void Created(HostWindow window);
+  void Close();
+  void Tick();
   explicit WindowReplay(const std::filesystem::path& journal) : reader_(journal) {}
   // Ends the replay with a message; the window closes.
   void Stop(const std::string& message, int code);

@@ -38,7 +38,12 @@ ContextMenu::ContextMenu(const GameMenuTargets& targets) : t_(targets) {
       {separator(MenuItem::SeparatorSlots), nullptr},
       {check(MenuItem::FullScreen, "フルスクリーン"), [this] { t_.fullScreen.N13Click(); }},
       // N9Click: the settings dialog, modal; the frame loop goes on meanwhile.
-      {command(MenuItem::Options, "オプション"), [this] { t_.dialogs.ShowModal(t_.configForm); }},
+      {command(MenuItem::Options, "オプション"),
+       [this] {
+         // The show event loads the controls as the dialog opens.
+         t_.configForm.FormShow();
+         t_.dialogs.ShowModal(t_.configForm);
+       }},
       {separator(MenuItem::SeparatorOptions), nullptr},
       {command(MenuItem::ReturnToTitle, "タイトルへ戻る"), [this] { t_.titleMenu.N11Click(); }},
       // N12Click: asks the main window to close, which asks its question.

@@ -125,10 +125,10 @@ void Sound::PlayBGM(int no, int loop, int restart) {
     bgmStream_.SetLooped(loop != 0);
     if (restart != 0) bgmStream_.Rewind();
     bgmStream_.Update();
-    windows_.ProcessMessages();
+    windows_.ProcessMessages(PumpPoint::Sound);
     bgmStream_.SetVolume(GetVolume(records_.SystemState.BgmVolume));
     bgmStream_.Play();
-    windows_.ProcessMessages();
+    windows_.ProcessMessages(PumpPoint::Sound);
     lastError_.clear();
     return;
   }
@@ -143,7 +143,7 @@ void Sound::PlayBGM(int no, int loop, int restart) {
   bgmStream_.Rewind();
   bgmStream_.SetLooped(loop != 0);
   bgmStream_.Update();
-  windows_.ProcessMessages();
+  windows_.ProcessMessages(PumpPoint::Sound);
   game.BgmOn = 0;
 }
 

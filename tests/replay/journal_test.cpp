@@ -120,24 +120,40 @@ TEST_F(JournalTest, ARecordedSessionReplaysToTheSameSaveFiles) {
             0);
 }
 
-TEST_F(JournalTest, TheSettingsDialogReplaysAsThePlayerLeftIt) {
+// The settings dialog's controls and the developer's window's buttons are
+// events like any other: whether the dialog runs inside the menu's pick or
+// opens once the tick that picked it is over (as a window system may have
+// it), with ticks going on behind it, the replay ends with the same settings
+// and the same system file.
+class JournalSettingsTest : public JournalTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(JournalSettingsTest, TheSettingsDialogAndTheDebugButtonsReplayAsThePlayerLeftThem) {
+  const bool insidePick = GetParam();
   ASSERT_NO_FATAL_FAILURE(StartRecording());
-  for (int i = 0; i < 60; ++i) door_->TimerFired(EngineTimer::Frame);
-  host.ConfigSessions.push_back([](TConfigForm& f) {
-    f.RB_EffOffClick();
-    f.RB_MsgFastClick();
-    f.SetPosition(f.BgmVol, 2);
-    f.SetPosition(f.BgmVol, 3);
-    f.SetPosition(f.SeVol, 9);
-    f.SetPosition(f.MsgTime, 8);
-    f.Back();
-  });
-  door_->MenuPicked(MenuItem::Options);
+  WindowEvents& door = *door_;
+  for (int i = 0; i < 60; ++i) door.TimerFired(EngineTimer::Frame);
+  const auto playerChanges = [&door] {
+    door.SettingChanged(Setting::EffectsOff);
+    door.SettingChanged(Setting::SpeedFast);
+    door.SettingChanged(Setting::BgmVolume, 2);
+    door.TimerFired(EngineTimer::Frame);
+    door.SettingChanged(Setting::BgmVolume, 3);
+    door.SettingChanged(Setting::SeVolume, 9);
+    door.TimerFired(EngineTimer::Sound);
+    door.SettingChanged(Setting::AutoWait, 8);
+    door.SettingChanged(Setting::Back);
+  };
+  if (insidePick) host.ConfigSessions.push_back([&](TConfigForm&) { playerChanges(); });
+  door.MenuPicked(MenuItem::Options);
   ASSERT_EQ(host.ConfigShown, 1);
-  for (int i = 0; i < 10; ++i) door_->TimerFired(EngineTimer::Frame);
+  if (!insidePick) playerChanges();
+  door.DebugAction(DebugButton::SysVars);
+  door.DebugAction(DebugButton::SetVariable, "7", "1234");
+  door.DebugAction(DebugButton::MarkOdd);
+  for (int i = 0; i < 10; ++i) door.TimerFired(EngineTimer::Frame);
   host.QueryAnswers.push_back(true);
-  ASSERT_TRUE(door_->CloseRequested());
-  door_->Close();
+  ASSERT_TRUE(door.CloseRequested());
+  door.Close();
   door_.reset();
   const std::vector<uint8_t> recorded = ReadAll(game / "Save00.dat");
 
@@ -146,11 +162,21 @@ TEST_F(JournalTest, TheSettingsDialogReplaysAsThePlayerLeftIt) {
   TForm1& form = replay.Start();
   replay.Run();
   EXPECT_TRUE(replay.replayer.Ended());
-  // The system file keeps every setting the dialog changed.
-  EXPECT_EQ(form.Records().SystemState.BgmVolume, 3);
-  EXPECT_EQ(form.Records().SystemState.AutoWaitSec, 8);
+  // The system file keeps every setting the dialog changed, and the
+  // variable the debug window set.
+  const SystemStateRecord& settings = form.Records().SystemState;
+  EXPECT_EQ(settings.BgmVolume, 3);
+  EXPECT_EQ(settings.SeVolume, 9);
+  EXPECT_EQ(settings.AutoWaitSec, 8);
+  EXPECT_EQ(settings.EffectOn, 0);
+  EXPECT_EQ(settings.SysVar[6], 1234);
   EXPECT_EQ(ReadAll(replay.dir.Path() / "Save00.dat"), recorded);
 }
+
+INSTANTIATE_TEST_SUITE_P(DialogPlace, JournalSettingsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "InsideThePick" : "AfterTheTick";
+                         });
 
 TEST_F(JournalTest, AReplayThatGoesAnotherWayStopsWithTheTick) {
   ASSERT_NO_FATAL_FAILURE(Record());

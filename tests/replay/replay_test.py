@@ -140,7 +140,7 @@ class ReplayTest(unittest.TestCase):
         cases = {
             "cut short": (good[:len(good) // 2], 2, r"cut short.*at byte \d+"),
             "not a journal": (b"P6\n640 480\n255\n" + good[16:], 2, r"not a Torvane journal"),
-            "another format": (good[:8] + b"\x09" + good[9:], 2, r"journal format 9, this engine reads format 1"),
+            "another format": (good[:8] + b"\x09" + good[9:], 2, r"journal format 9, this engine reads formats 1 to 2"),
             "a stray byte": (good[:len(good) * 3 // 5] + b"\x55" + good[len(good) * 3 // 5:], None,
                              r"(tick|byte) \d+"),
         }

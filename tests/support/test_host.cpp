@@ -42,8 +42,9 @@ void TestHost::SetSlotPicture(SlotList list, int slot, PixelView picture) {
   CopyRect(kept, 0, 0, picture, Rect{0, 0, picture.Width(), picture.Height()});
 }
 
-void TestHost::ProcessMessages() {
+void TestHost::ProcessMessages(PumpPoint where) {
   ++MessagePumps;
+  PumpsSeen.push_back(where);
   while (!PendingEvents.empty()) {
     auto event = std::move(PendingEvents.front());
     PendingEvents.pop_front();
@@ -100,7 +101,6 @@ void TestHost::ShowModal(TCommentForm& form) {
 
 void TestHost::ShowModal(TConfigForm& form) {
   ++ConfigShown;
-  form.FormShow();
   RunEventsInDialog();
   if (!ConfigSessions.empty()) {
     auto session = std::move(ConfigSessions.front());

@@ -36,7 +36,7 @@ class TestHost : public Host {
       for (uint32_t beat = before / 100 + 1; beat <= Now / 100; ++beat) OnSoundTimer();
     }
   }
-  void ProcessMessages() override;
+  void ProcessMessages(PumpPoint where) override;
   void SetFrameTimer(bool enabled) override { FrameTimer = enabled; }
   void SetSoundTimer(bool enabled) override { SoundTimer = enabled; }
   bool KeyHeld(HostKey key) override { return HeldKeys.count(key) > 0; }
@@ -104,8 +104,8 @@ class TestHost : public Host {
   // "セーブ", or presses "中止" for an empty answer or none left; runs
   // EventsInDialogs first.
   void ShowModal(TCommentForm& form) override;
-  // Runs the show event, then the next of ConfigSessions (what the player
-  // does while the dialog is up); runs EventsInDialogs first.
+  // Runs the next of ConfigSessions (what the player does while the dialog
+  // is up; its show event has run); runs EventsInDialogs first.
   void ShowModal(TConfigForm& form) override;
   std::string MountTable() override { return Mounts; }
   void CloseMainWindow() override { CloseRequests++; }
@@ -125,6 +125,8 @@ class TestHost : public Host {
   uint32_t ClockStepPerRead = 0;
   uint64_t SleptMs = 0;
   int MessagePumps = 0;
+  // The pump point of each ProcessMessages, in order.
+  std::vector<PumpPoint> PumpsSeen;
   bool FrameTimer = false;
   bool SoundTimer = false;
   // What the sound timer runs; tests point it at the engine's handler.

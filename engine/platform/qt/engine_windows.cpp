@@ -18,7 +18,7 @@ namespace torvane {
 
 // ---------------------------------------------------------------- EngineWindow
 
-EngineWindow::EngineWindow(QtHost& host, WindowEvents& engine, HostWindow window, int width,
+EngineWindow::EngineWindow(QtHost& host, EventTarget& engine, HostWindow window, int width,
                            int height)
     : host_(host), engine_(engine), window_(window) {
   Frame = QImage(width, height, QImage::Format_BGR888);
@@ -115,7 +115,7 @@ void EngineWindow::focusOutEvent(QFocusEvent* event) {
 
 // ---------------------------------------------------------------- MainWindow
 
-MainWindow::MainWindow(QtHost& host, WindowEvents& engine)
+MainWindow::MainWindow(QtHost& host, EventTarget& engine)
     : EngineWindow(host, engine, HostWindow::Main, layout::kScreenWidth, layout::kScreenHeight) {
   // The player may make it larger, or smaller down to half; the picture
   // scales to fit.
@@ -260,7 +260,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // A close by a signal asks nothing.
-  if (!host_.ClosingBySignal() && !engine_.CloseRequested()) {
+  if (!host_.ClosingBySignal() && !host_.CloseRequested()) {
     event->ignore();
     return;
   }
@@ -273,7 +273,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------------- Form2View
 
-Form2View::Form2View(QtHost& host, WindowEvents& engine)
+Form2View::Form2View(QtHost& host, EventTarget& engine)
     : EngineWindow(host, engine, HostWindow::Float, layout::kScreenWidth, layout::kMsgWinHeight) {
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
 }

@@ -22,7 +22,7 @@ class QtHost;
 // and pointer events every such window hands over.
 class EngineWindow : public QWidget {
  public:
-  EngineWindow(QtHost& host, WindowEvents& engine, HostWindow window, int width, int height);
+  EngineWindow(QtHost& host, EventTarget& engine, HostWindow window, int width, int height);
 
   // The window's picture as the engine drew it, in the engine's byte order
   // (blue, green, red); black at first, like the engine's pictures.
@@ -46,7 +46,7 @@ class EngineWindow : public QWidget {
   static MouseButton ButtonOf(const QMouseEvent* event);
 
   QtHost& host_;
-  WindowEvents& engine_;
+  EventTarget& engine_;
   // Which of the engine's windows this is, as events name it.
   const HostWindow window_;
 };
@@ -57,7 +57,7 @@ std::optional<PressedKey> PressedKeyOf(int qtKey, Qt::KeyboardModifiers modifier
 // The main window: shows what the engine drew and hands its events over.
 class MainWindow : public EngineWindow {
  public:
-  MainWindow(QtHost& host, WindowEvents& engine);
+  MainWindow(QtHost& host, EventTarget& engine);
 
   // Where the 640x480 picture lies in the window, and how much it is
   // scaled: all of it at scale 1 in a window of its size, else scaled to fit
@@ -102,7 +102,7 @@ class MainWindow : public EngineWindow {
 // like the message-window frame.
 class Form2View : public EngineWindow {
  public:
-  Form2View(QtHost& host, WindowEvents& engine);
+  Form2View(QtHost& host, EventTarget& engine);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -38,7 +38,8 @@ void CentreOnScreen(QWidget* window) {
   window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
-DebugWindowView::DebugWindowView(TDebugWindow& form) : form_(form) {
+DebugWindowView::DebugWindowView(TDebugWindow& form, EventTarget& events)
+    : form_(form), events_(events) {
   FixedDialog(this, TDebugWindow::kCaption, TDebugWindow::kWidth, TDebugWindow::kHeight);
   // Appearing beside the game, it leaves the keyboard with the game window.
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -79,20 +80,24 @@ DebugWindowView::DebugWindowView(TDebugWindow& form) : form_(form) {
   Edit2->setGeometry(264, 168, 57, 20);
   Button5 = button(TDebugWindow::kButton5Caption, 328, 168);
 
-  connect(Edit1, &QLineEdit::textChanged, this,
-          [this](const QString& text) { form_.VariableNumber = text.toStdString(); });
-  connect(Edit2, &QLineEdit::textChanged, this,
-          [this](const QString& text) { form_.VariableValue = text.toStdString(); });
-  connect(RadioButton2, &QRadioButton::toggled, this,
-          [this](bool checked) { form_.ChooseSysVars(checked); });
+  // The text fields are the window's own until "入力" hands them over.
+  connect(RadioButton2, &QRadioButton::toggled, this, [this](bool checked) {
+    events_.DebugAction(checked ? DebugButton::SysVars : DebugButton::GameVars);
+  });
   connect(Button1, &QPushButton::clicked, this, [this] {
-    form_.Dump();
+    events_.DebugAction(DebugButton::Dump);
     Mirror();
   });
-  connect(Button2, &QPushButton::clicked, this, [this] { form_.MarkOddGraphicsSeen(); });
-  connect(Button3, &QPushButton::clicked, this, [this] { form_.MarkEvenGraphicsSeen(); });
-  connect(Button4, &QPushButton::clicked, this, [this] { form_.ClearGraphicsSeen(); });
-  connect(Button5, &QPushButton::clicked, this, [this] { form_.SetVariable(); });
+  connect(Button2, &QPushButton::clicked, this,
+          [this] { events_.DebugAction(DebugButton::MarkOdd); });
+  connect(Button3, &QPushButton::clicked, this,
+          [this] { events_.DebugAction(DebugButton::MarkEven); });
+  connect(Button4, &QPushButton::clicked, this,
+          [this] { events_.DebugAction(DebugButton::ClearSeen); });
+  connect(Button5, &QPushButton::clicked, this, [this] {
+    events_.DebugAction(DebugButton::SetVariable, Edit1->text().toStdString(),
+                        Edit2->text().toStdString());
+  });
   move(TDebugWindow::kPlace.X, TDebugWindow::kPlace.Y);
 }
 
@@ -110,7 +115,8 @@ void DebugWindowView::Mirror() {
   }
 }
 
-ConfigFormView::ConfigFormView(QWidget* owner) : QDialog(owner) {
+ConfigFormView::ConfigFormView(QWidget* owner, EventTarget& events)
+    : QDialog(owner), events_(events) {
   FixedDialog(this, TConfigForm::kCaption, TConfigForm::kWidth, TConfigForm::kHeight);
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setModal(true);
@@ -160,32 +166,32 @@ ConfigFormView::ConfigFormView(QWidget* owner) : QDialog(owner) {
   SeVol = static_cast<QSlider*>(made.at("SeVol"));
   Button1 = static_cast<QPushButton*>(made.at("Button1"));
 
-  const auto click = [this](QRadioButton* button, void (TConfigForm::*handler)()) {
-    connect(button, &QRadioButton::clicked, this, [this, handler] {
-      if (form_) (form_->*handler)();
+  const auto click = [this](QRadioButton* button, Setting setting) {
+    connect(button, &QRadioButton::clicked, this, [this, setting] {
+      if (form_) events_.SettingChanged(setting);
       Mirror();
     });
   };
-  click(RB_EffOn, &TConfigForm::RB_EffOnClick);
-  click(RB_EffOff, &TConfigForm::RB_EffOffClick);
-  click(RB_MsgNrml, &TConfigForm::RB_MsgNrmlClick);
-  click(RB_MsgFast, &TConfigForm::RB_MsgFastClick);
+  click(RB_EffOn, Setting::EffectsOn);
+  click(RB_EffOff, Setting::EffectsOff);
+  click(RB_MsgNrml, Setting::SpeedNormal);
+  click(RB_MsgFast, Setting::SpeedFast);
   for (QSlider* slider : {MsgTime, BgmVol, VoiceVol, SeVol}) {
     connect(slider, &QSlider::valueChanged, this, [this, slider](int v) { Moved(slider, v); });
   }
   connect(Button1, &QPushButton::clicked, this, [this] {
-    if (form_) form_->Back();
+    if (form_) events_.SettingChanged(Setting::Back);
     accept();
   });
 }
 
 void ConfigFormView::Moved(QSlider* slider, int position) {
   if (!form_) return;
-  TrackBar& bar = slider == MsgTime    ? form_->MsgTime
-                  : slider == BgmVol   ? form_->BgmVol
-                  : slider == VoiceVol ? form_->VoiceVol
-                                       : form_->SeVol;
-  form_->SetPosition(bar, position);
+  const Setting setting = slider == MsgTime    ? Setting::AutoWait
+                          : slider == BgmVol   ? Setting::BgmVolume
+                          : slider == VoiceVol ? Setting::VoiceVolume
+                                               : Setting::SeVolume;
+  events_.SettingChanged(setting, position);
   Mirror();
 }
 
@@ -211,7 +217,6 @@ void ConfigFormView::Mirror() {
 
 void ConfigFormView::Run(TConfigForm& form, QPoint topLeft) {
   form_ = &form;
-  form.FormShow();
   Mirror();
   move(topLeft);
   exec();

@@ -14,6 +14,7 @@
 #include "core/comment_form.h"
 #include "core/config_form.h"
 #include "core/debug_window.h"
+#include "core/events.h"
 #include "core/query_form.h"
 
 namespace torvane {
@@ -22,7 +23,8 @@ namespace torvane {
 // typed text and the radio choice, and forwards its buttons.
 class DebugWindowView : public QWidget {
  public:
-  explicit DebugWindowView(TDebugWindow& form);
+  // Shows `form`; its buttons go to the engine as events through `events`.
+  DebugWindowView(TDebugWindow& form, EventTarget& events);
   // Shows what the form holds now; the labels change every tick.
   void Mirror();
 
@@ -34,17 +36,19 @@ class DebugWindowView : public QWidget {
 
  private:
   TDebugWindow& form_;
+  EventTarget& events_;
   int shownRevision_ = 0;
 };
 
 // The settings dialog's widget: built from the form's table of controls,
-// mirrors its state and forwards every click and slider move to it.
+// mirrors its state and sends every click and slider move to the engine as
+// an event, which runs the form's handler.
 class ConfigFormView : public QDialog {
  public:
   // `owner`: the main window, which the window manager keeps the dialog
   // above, full screen or not; it outlives the dialog.
-  explicit ConfigFormView(QWidget* owner);
-  // Runs the show event, then shows the form modally with its top-left
+  ConfigFormView(QWidget* owner, EventTarget& events);
+  // Shows the form (its show event has run) modally with its top-left
   // corner at `topLeft` on the screen until "戻る" or the close box.
   void Run(TConfigForm& form, QPoint topLeft);
 
@@ -58,6 +62,7 @@ class ConfigFormView : public QDialog {
   void Moved(QSlider* slider, int position);
 
   TConfigForm* form_ = nullptr;
+  EventTarget& events_;
 };
 
 // The confirmation dialog's widget: shows a TQueryForm and forwards its

@@ -111,9 +111,8 @@ QtHost::QtHost(SdlAudioDevice& audio) : audio_(audio) {
   frameTimer_.setInterval(0);
   QObject::connect(&frameTimer_, &QTimer::timeout, [this] { FrameTimerFired(); });
   timer1_.setInterval(kFloatKeysTimerMs);
-  QObject::connect(&timer1_, &QTimer::timeout, [this] {
-    if (engine_) engine_->TimerFired(EngineTimer::FloatKeys);
-  });
+  QObject::connect(&timer1_, &QTimer::timeout,
+                   [this] { events_.TimerFired(EngineTimer::FloatKeys); });
   padTimer_.setInterval(kPadWatchMs);
   QObject::connect(&padTimer_, &QTimer::timeout, [this] {
     if (!engine_ || Closing()) return;
@@ -127,13 +126,13 @@ QtHost::QtHost(SdlAudioDevice& audio) : audio_(audio) {
     // only let go of what they held.
     const bool presses =
         modalDepth_ == 0 && QGuiApplication::applicationState() == Qt::ApplicationActive;
-    gamepad_.Poll(*engine_, presses);
+    gamepad_.Poll(events_, presses);
     const int interval = gamepad_.HasPads() ? kPadPollMs : kPadWatchMs;
     if (padTimer_.interval() != interval) padTimer_.setInterval(interval);
   });
   soundTimer_.setInterval(kSoundTimerMs);
   QObject::connect(&soundTimer_, &QTimer::timeout, [this] {
-    engine_->TimerFired(EngineTimer::Sound);
+    events_.TimerFired(EngineTimer::Sound);
     if (debugWindow_) debugWindow_->Mirror();
   });
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState) {
@@ -167,13 +166,14 @@ void QtHost::TraceDraw(int y, Rect srcRect) {
 
 void QtHost::Start(const EngineFactory& makeEngine) {
   engine_ = makeEngine(*this);
-  main_ = std::make_unique<MainWindow>(*this, *engine_);
+  events_.SetEngine(engine_.get());
+  main_ = std::make_unique<MainWindow>(*this, events_);
   // Made before start-up runs, so that all it draws lands; its own start-up
   // comes after the main form's.
-  form2_ = std::make_unique<Form2View>(*this, *engine_);
-  engine_->Created(HostWindow::Main);
+  form2_ = std::make_unique<Form2View>(*this, events_);
+  events_.Created(HostWindow::Main);
   if (closingBySignal_) return;  // during a start-up error box
-  engine_->Created(HostWindow::Float);
+  events_.Created(HostWindow::Float);
   if (closingBySignal_) return;
   // The debug window and the dialogs come next; their widgets are made the
   // first time each shows (Dialog), as most starts never open one.
@@ -201,7 +201,7 @@ void QtHost::CloseBySignal() {
   closingBySignal_ = true;
   // The orderly close, without the question: Save00.dat is written here,
   // whatever dialog is open or however deep in a tick the signal came.
-  if (engine_) engine_->Close();
+  events_.DeliverNow(events::Close{});
   // End the open dialogs (the close question, an error box): their modal
   // loops return into code that finds the engine closed. No new one opens.
   for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -228,8 +228,9 @@ void QtHost::Sleep(uint32_t ms) {
   QThread::msleep(ms);
 }
 
-void QtHost::ProcessMessages() {
+void QtHost::ProcessMessages(PumpPoint where) {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  events_.Pump(where);
 }
 
 void QtHost::SetFrameTimer(bool enabled) {
@@ -253,10 +254,9 @@ void QtHost::FrameTimerFired() {
   if (!tickedOnce_) TraceMark("first tick");
   tickedOnce_ = true;
   inTick_ = true;
-  engine_->TimerFired(EngineTimer::Frame);
+  events_.TimerFired(EngineTimer::Frame);
   inTick_ = false;
   if (!std::exchange(dataWatchAsked_, true)) WatchDataFiles();
-  if (dataPending_) DataFilesChanged();
   // The debug window shows what this tick's SetDebugInfo left in its form.
   if (debugWindow_) debugWindow_->Mirror();
   if (TConfigForm* form = std::exchange(pendingConfig_, nullptr)) {
@@ -295,15 +295,9 @@ void QtHost::WatchDataFiles() {
 
 void QtHost::DataFilesChanged() {
   if (!engine_ || engine_->Closed() || closingBySignal_) return;
-  // Between two ticks only, and not under a menu or a dialog. The window
-  // events mostly run inside a tick: the change waits for its end.
-  if (inTick_ || modalDepth_ > 0) {
-    dataPending_ = true;
-    return;
-  }
-  dataPending_ = false;
-  const std::string said = engine_->DataFilesChanged();
-  if (!said.empty()) std::fprintf(stderr, "Torvane: %s\n", said.c_str());
+  // Taken between two ticks only, and not under a menu or a dialog: the
+  // queue holds it until then.
+  events_.Deliver(events::DataFilesChanged{});
   if (debugWindow_) debugWindow_->Mirror();
 }
 
@@ -431,9 +425,12 @@ void QtHost::SaveWindowSettings() {
 
 template <typename Fn>
 void QtHost::RunModal(Fn&& fn) {
-  ++modalDepth_;
-  fn();
-  --modalDepth_;
+  {
+    const EventQueue::Modal modal(events_);
+    ++modalDepth_;
+    fn();
+    --modalDepth_;
+  }
   UpdateTimer();
 }
 
@@ -449,7 +446,7 @@ void QtHost::CreateMenus(const std::vector<MenuItemInfo>& items) {
   };
   gameMenu_ = std::make_unique<QMenu>();
   QObject::connect(gameMenu_.get(), &QMenu::aboutToShow,
-                   [this] { engine_->MenuOpening(PopupMenu::Game); });
+                   [this] { events_.MenuOpening(PopupMenu::Game); });
   for (const MenuItemInfo& info : items) {
     if (info.Separator) {
       menuActions_[info.Item] = gameMenu_->addSeparator();
@@ -457,7 +454,7 @@ void QtHost::CreateMenus(const std::vector<MenuItemInfo>& items) {
       QMenu* submenu = gameMenu_->addMenu(MenuText(info.Caption));
       const SlotList list = info.Slots;
       QObject::connect(submenu, &QMenu::aboutToShow,
-                       [this, list] { engine_->SlotListOpening(list); });
+                       [this, list] { events_.SlotListOpening(list); });
       addSlots(submenu, list);
       menuActions_[info.Item] = submenu->menuAction();
     } else {
@@ -469,7 +466,7 @@ void QtHost::CreateMenus(const std::vector<MenuItemInfo>& items) {
   }
   titleLoadMenu_ = std::make_unique<QMenu>();
   QObject::connect(titleLoadMenu_.get(), &QMenu::aboutToShow,
-                   [this] { engine_->MenuOpening(PopupMenu::TitleLoad); });
+                   [this] { events_.MenuOpening(PopupMenu::TitleLoad); });
   addSlots(titleLoadMenu_.get(), SlotList::TitleLoad);
 }
 
@@ -546,9 +543,9 @@ void QtHost::ExecMenu(QMenu* menu, QPoint global) {
   if (!ok) return;
   if (data >= kSlotListBase) {
     const auto list = static_cast<SlotList>(data / kSlotListBase);
-    RunModal([&] { engine_->SlotPicked(list, data % kSlotListBase); });
+    RunModal([&] { events_.SlotPicked(list, data % kSlotListBase); });
   } else {
-    RunModal([&] { engine_->MenuPicked(static_cast<MenuItem>(data)); });
+    RunModal([&] { events_.MenuPicked(static_cast<MenuItem>(data)); });
   }
 }
 
@@ -649,6 +646,8 @@ std::vector<SavedWindow> QtHost::EnumWindows() {
 
 void QtHost::SetFullScreen(bool on) {
   if (!main_ || Closing()) return;
+  // The window manager's answer is waited for in a loop of its own.
+  const EventQueue::Modal modal(events_);
   fullScreen_ = on;
   // Until the engine gives the window its size back (SetClientSize).
   leavingFullScreen_ = !on;
@@ -689,6 +688,7 @@ void QtHost::CentreMainWindow() {
 
 bool QtHost::MoveWindow(WindowHandle window, const SavedWindow& place) {
   if (Closing()) return false;
+  const EventQueue::Modal modal(events_);
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (reinterpret_cast<WindowHandle>(w) != window) continue;
     // Placed by its client area, with the frame it had when it was
@@ -709,16 +709,16 @@ bool QtHost::MoveWindow(WindowHandle window, const SavedWindow& place) {
   return false;  // closed meanwhile
 }
 
-template <typename View>
-View* QtHost::Dialog(std::unique_ptr<View>& view) {
-  if (!view && dialogsReady_ && main_) view = std::make_unique<View>(main_.get());
+template <typename View, typename... Args>
+View* QtHost::Dialog(std::unique_ptr<View>& view, Args&... args) {
+  if (!view && dialogsReady_ && main_) view = std::make_unique<View>(main_.get(), args...);
   return view.get();
 }
 
 void QtHost::ShowDebugWindow(TDebugWindow& form, bool visible) {
   // Made the first time it shows; it mirrors its form from then on.
   if (visible && !debugWindow_ && dialogsReady_) {
-    debugWindow_ = std::make_unique<DebugWindowView>(form);
+    debugWindow_ = std::make_unique<DebugWindowView>(form, events_);
   }
   if (debugWindow_) debugWindow_->setVisible(visible);
 }
@@ -731,6 +731,7 @@ void QtHost::ShowError(const std::string& text, const std::string& detail) {
   if (closingBySignal_) return;
   QMessageBox box(QMessageBox::NoIcon, "Torvane", QString::fromStdString(text), QMessageBox::Ok,
                   main_ && main_->isVisible() ? main_.get() : nullptr);
+  const EventQueue::Modal modal(events_);
   box.exec();
 }
 
@@ -749,7 +750,7 @@ void QtHost::ShowModal(TCommentForm& form) {
 }
 
 void QtHost::ShowModal(TConfigForm& form) {
-  if (closingBySignal_ || !Dialog(configForm_)) return;
+  if (closingBySignal_ || !Dialog(configForm_, events_)) return;
   // The game goes on behind this dialog, and a tick cannot run inside
   // another: chosen during a tick's window events, it opens as that tick
   // ends.
@@ -765,7 +766,10 @@ void QtHost::RunConfig(TConfigForm& form) {
   // Ticks and the sound timer run while it is up.
   const int depth = std::exchange(modalDepth_, 0);
   UpdateTimer();
-  configForm_->Run(form, topLeft);
+  {
+    const EventQueue::Modal modal(events_);
+    configForm_->Run(form, topLeft);
+  }
   modalDepth_ = depth;
   UpdateTimer();
 }
@@ -780,6 +784,7 @@ void QtHost::ShowModeMark(ModeMark mark) {
 }
 
 void QtHost::CloseMainWindow() {
+  const EventQueue::Modal modal(events_);
   if (main_) main_->close();
 }
 

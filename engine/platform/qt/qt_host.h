@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 
+#include "core/event_queue.h"
 #include "core/host.h"
 #include "core/window_events.h"
 #include "graphics/surface.h"
@@ -44,7 +45,7 @@ class QtHost : public Host {
   // ---- Host
   uint32_t TickCount() override;
   void Sleep(uint32_t ms) override;
-  void ProcessMessages() override;
+  void ProcessMessages(PumpPoint where) override;
   void SetFrameTimer(bool enabled) override;
   void SetSoundTimer(bool enabled) override;
   void Mark(const char* step) override;
@@ -95,6 +96,8 @@ class QtHost : public Host {
   // A right click on the main window: the attached menu, if any, at `global`.
   void OpenAttachedMenu(QPoint global);
   bool ClosingBySignal() const { return closingBySignal_; }
+  // The close box's question, put to the engine.
+  bool CloseRequested() { return events_.CloseRequested(); }
   // The main window's size or state changed: a size the player chose is
   // kept for the next start.
   void MainWindowResized();
@@ -121,8 +124,8 @@ class QtHost : public Host {
   void Settle(Done&& done);
   // A dialog's widget, made on its first use once start-up has reached the
   // dialogs; null before that.
-  template <typename View>
-  View* Dialog(std::unique_ptr<View>& view);
+  template <typename View, typename... Args>
+  View* Dialog(std::unique_ptr<View>& view, Args&... args);
   // Shows the settings dialog with the frame loop going on behind it.
   void RunConfig(TConfigForm& form);
   QWidget* WidgetOf(HostWindow window);
@@ -134,6 +137,9 @@ class QtHost : public Host {
   // Outlives the engine, which closes it as it goes.
   SdlAudioDevice& audio_;
   std::unique_ptr<WindowEvents> engine_;
+  // Everything the windows, menus, dialogs, timers and pads tell the engine
+  // goes through here, to be taken at the engine's pump points.
+  EventQueue events_;
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<Form2View> form2_;
   std::unique_ptr<DebugWindowView> debugWindow_;
@@ -154,7 +160,7 @@ class QtHost : public Host {
   // Made only in author mode: a player's game watches nothing.
   std::unique_ptr<QFileSystemWatcher> dataWatcher_;
   QTimer dataSettle_;
-  bool dataWatchAsked_ = false, dataPending_ = false;
+  bool dataWatchAsked_ = false;
   // The floating window's key poll, running while that window is shown.
   QTimer timer1_;
   // Game controllers, polled about once a frame of the screen while one is

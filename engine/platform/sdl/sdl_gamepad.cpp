@@ -15,12 +15,12 @@ namespace {
 // A wheel notch, as a mouse reports it.
 constexpr int kWheelNotch = 120;
 
-void Change(WindowEvents& engine, PadButton button, bool down, bool presses) {
+void Change(EventTarget& engine, PadButton button, bool down, bool presses) {
   if (down && !presses) return;
   engine.PadChanged(button, down);
 }
 
-void Button(const SDL_ControllerButtonEvent& event, bool down, WindowEvents& engine, bool presses) {
+void Button(const SDL_ControllerButtonEvent& event, bool down, EventTarget& engine, bool presses) {
   switch (event.button) {
     case SDL_CONTROLLER_BUTTON_A:
       Change(engine, PadButton::A, down, presses);
@@ -53,7 +53,7 @@ bool Held(bool held, int value) {
   return held ? value >= kAxisRelease : value > kAxisPress;
 }
 
-void Axis(const SDL_ControllerAxisEvent& event, PadState& state, WindowEvents& engine,
+void Axis(const SDL_ControllerAxisEvent& event, PadState& state, EventTarget& engine,
           bool presses) {
   const int value = event.value;
   switch (event.axis) {
@@ -88,7 +88,7 @@ void Axis(const SDL_ControllerAxisEvent& event, PadState& state, WindowEvents& e
 
 }  // namespace
 
-void DeliverPadEvent(const SDL_Event& event, PadState& state, WindowEvents& engine, bool presses) {
+void DeliverPadEvent(const SDL_Event& event, PadState& state, EventTarget& engine, bool presses) {
   switch (event.type) {
     case SDL_CONTROLLERBUTTONDOWN:
       Button(event.cbutton, true, engine, presses);
@@ -129,7 +129,7 @@ bool SdlGamepad::HasPads() const {
   return !pads_->Open.empty();
 }
 
-void SdlGamepad::Poll(WindowEvents& engine, bool presses) {
+void SdlGamepad::Poll(EventTarget& engine, bool presses) {
   if (!open_) return;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "core/window_events.h"
+#include "core/events.h"
 
 union SDL_Event;
 
@@ -29,7 +29,7 @@ constexpr int kAxisRelease = 8000;
 // game menu); the shoulders as the wheel (back and forth in the log). With
 // `presses` false (a menu is up, or another program is active) only
 // letting go reaches the engine, so that a held trigger never sticks.
-void DeliverPadEvent(const SDL_Event& event, PadState& state, WindowEvents& engine, bool presses);
+void DeliverPadEvent(const SDL_Event& event, PadState& state, EventTarget& engine, bool presses);
 
 class SdlGamepad {
  public:
@@ -43,7 +43,7 @@ class SdlGamepad {
   bool Open();
   // Takes the events since the last poll: pads plugged in are opened, pads
   // pulled out closed, and the rest delivered.
-  void Poll(WindowEvents& engine, bool presses);
+  void Poll(EventTarget& engine, bool presses);
   // Whether a pad is plugged in now.
   bool HasPads() const;
 

@@ -6,29 +6,31 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
-
-#include "support/quiet_door.h"
 
 namespace torvane {
 namespace {
 
-// Writes down the door calls a pad makes.
-class DoorCalls : public testing::QuietDoor {
+// Writes down the events a pad makes.
+class DoorCalls : public EventTarget {
  public:
   std::vector<std::string> Calls;
 
-  void MouseDown(HostWindow, MouseButton, Point) override { Calls.push_back("click"); }
-  void Wheel(HostWindow window, int delta) override {
-    Calls.push_back((window == HostWindow::Main ? "wheel " : "float wheel ") +
-                    std::to_string(delta));
-  }
-  void KeyPressed(HostWindow, PressedKey key) override {
-    Calls.push_back(key == PressedKey::Escape ? "escape" : "key");
-  }
-  void PadChanged(PadButton button, bool down) override {
-    static const char* const names[] = {"A", "X", "trigger", "up", "down"};
-    Calls.push_back(std::string(names[static_cast<int>(button)]) + (down ? " down" : " up"));
+  void Deliver(const Event& event) override {
+    if (std::holds_alternative<events::MouseDown>(event)) Calls.push_back("click");
+    if (const auto* wheel = std::get_if<events::Wheel>(&event)) {
+      Calls.push_back((wheel->Window == HostWindow::Main ? "wheel " : "float wheel ") +
+                      std::to_string(wheel->Delta));
+    }
+    if (const auto* key = std::get_if<events::KeyPressed>(&event)) {
+      Calls.push_back(key->Key == PressedKey::Escape ? "escape" : "key");
+    }
+    if (const auto* pad = std::get_if<events::PadChanged>(&event)) {
+      static const char* const names[] = {"A", "X", "trigger", "up", "down"};
+      Calls.push_back(std::string(names[static_cast<int>(pad->Button)]) +
+                      (pad->Down ? " down" : " up"));
+    }
   }
 };
 

@@ -22,7 +22,7 @@ class HeadlessHost : public Host {
   Point CursorPos(HostWindow window) override {
     return window == HostWindow::Main ? CursorMain : CursorFloat;
   }
-  void ProcessMessages() override {}
+  void ProcessMessages(PumpPoint) override {}
   void Draw(HostWindow, int, int, PixelView, Rect) override {}
   void SetClientSize(int, int) override {}
   void ShowWindow(HostWindow, bool) override {}
