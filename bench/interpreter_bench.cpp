@@ -49,7 +49,7 @@ void BM_ArithmeticJumpLoop(benchmark::State& st) {
     st.SkipWithError("start-up failed");
     return;
   }
-  form.RunState().EngineState = state::kTaskScript;
+  form.RunState().Enter(state::kTaskScript);
   form.Records().ScriptPos() = -1;
 
   for (auto _ : st) {

@@ -55,16 +55,16 @@ class Game {
     ok = ok && TickUntil(state::kWaitMessage);
     form->DXTimer1Timer();
   }
-  bool TickUntil(int32_t engineState) {
+  bool TickUntil(EngineState engineState) {
     for (int i = 0; i < 2000; ++i) {
       form->DXTimer1Timer();
-      if (form->RunState().EngineState == engineState) return true;
+      if (form->RunState().State() == engineState) return true;
     }
     return false;
   }
   // Clicks on to the next page and lets it wait for a tick.
   bool NextPage() {
-    for (int i = 0; i < 40 && form->RunState().EngineState == state::kWaitMessage; ++i) {
+    for (int i = 0; i < 40 && form->RunState().State() == state::kWaitMessage; ++i) {
       form->FormMouseDown(true);
       form->DXTimer1Timer();
     }

@@ -1,29 +1,60 @@
-// The engine states: the frame loop calls one handler per tick, chosen by
-// EngineState.
+// The engine states: the frame loop calls one handler per tick, chosen by the
+// state the run is in (RunState::State).
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 
-namespace torvane::state {
+namespace torvane {
 
-constexpr int32_t kInitGame = -1;
-constexpr int32_t kTaskScript = 0;
-constexpr int32_t kRestoreGame = 0x3E7;
-constexpr int32_t kDispEffect = 0x20101;
-constexpr int32_t kDispMessage = 0x30101;
-constexpr int32_t kWaitMessage = 0x30102;
-constexpr int32_t kDispSelect = 0x31101;
-constexpr int32_t kWaitSelect = 0x31102;
-constexpr int32_t kDispTitleMenu = 0x700101;
-constexpr int32_t kWaitTitleMenu = 0x700102;
-constexpr int32_t kDispCgAlbum = 0x700131;
-constexpr int32_t kWaitCgAlbum = 0x700132;
-constexpr int32_t kDispCg = 0x700141;
-constexpr int32_t kWaitCg = 0x700142;
-constexpr int32_t kDispSceneAlbum = 0x700191;
-constexpr int32_t kWaitSceneAlbum = 0x700192;
-constexpr int32_t kDispMusicAlbum = 0x7001F1;
-constexpr int32_t kWaitMusicAlbum = 0x7001F2;
-constexpr int32_t kHalt = 0x710101;  // no handler: the engine idles
+enum class EngineState : int32_t {
+  InitGame = -1,
+  TaskScript = 0,
+  RestoreGame = 0x3E7,
+  DispEffect = 0x20101,
+  DispMessage = 0x30101,
+  WaitMessage = 0x30102,
+  DispSelect = 0x31101,
+  WaitSelect = 0x31102,
+  DispTitleMenu = 0x700101,
+  WaitTitleMenu = 0x700102,
+  DispCgAlbum = 0x700131,
+  WaitCgAlbum = 0x700132,
+  DispCg = 0x700141,
+  WaitCg = 0x700142,
+  DispSceneAlbum = 0x700191,
+  WaitSceneAlbum = 0x700192,
+  DispMusicAlbum = 0x7001F1,
+  WaitMusicAlbum = 0x7001F2,
+  Halt = 0x710101,  // no handler: the engine idles
+};
 
-}  // namespace torvane::state
+// A state as its number, for messages.
+inline std::ostream& operator<<(std::ostream& out, EngineState state) {
+  return out << static_cast<int32_t>(state);
+}
+
+namespace state {
+
+constexpr EngineState kInitGame = EngineState::InitGame;
+constexpr EngineState kTaskScript = EngineState::TaskScript;
+constexpr EngineState kRestoreGame = EngineState::RestoreGame;
+constexpr EngineState kDispEffect = EngineState::DispEffect;
+constexpr EngineState kDispMessage = EngineState::DispMessage;
+constexpr EngineState kWaitMessage = EngineState::WaitMessage;
+constexpr EngineState kDispSelect = EngineState::DispSelect;
+constexpr EngineState kWaitSelect = EngineState::WaitSelect;
+constexpr EngineState kDispTitleMenu = EngineState::DispTitleMenu;
+constexpr EngineState kWaitTitleMenu = EngineState::WaitTitleMenu;
+constexpr EngineState kDispCgAlbum = EngineState::DispCgAlbum;
+constexpr EngineState kWaitCgAlbum = EngineState::WaitCgAlbum;
+constexpr EngineState kDispCg = EngineState::DispCg;
+constexpr EngineState kWaitCg = EngineState::WaitCg;
+constexpr EngineState kDispSceneAlbum = EngineState::DispSceneAlbum;
+constexpr EngineState kWaitSceneAlbum = EngineState::WaitSceneAlbum;
+constexpr EngineState kDispMusicAlbum = EngineState::DispMusicAlbum;
+constexpr EngineState kWaitMusicAlbum = EngineState::WaitMusicAlbum;
+constexpr EngineState kHalt = EngineState::Halt;
+
+}  // namespace state
+}  // namespace torvane

@@ -9,11 +9,11 @@
 namespace torvane {
 
 struct RunState {
-  // The handler the next tick runs. Handlers change it only through Enter.
-  int32_t EngineState = state::kInitGame;
-  void Enter(int32_t next) { EngineState = next; }
+  // The handler the next tick runs.
+  EngineState State() const { return state_; }
+  void Enter(EngineState next) { state_ = next; }
   // Where a transition hands over when it ends.
-  int32_t NextState = 0;
+  EngineState NextState = state::kTaskScript;
   uint8_t SkipActive = 0, ReadSkipMode = 0, AutoMode = 0;
   uint8_t InGame = 0, SceneReplay = 0;
   int32_t ReplayReturnPos = 0;
@@ -26,6 +26,9 @@ struct RunState {
   int32_t AutoTimer = 0;
   // Set once by the orderly close; nothing runs after it.
   bool Closed = false;
+
+ private:
+  EngineState state_ = state::kInitGame;
 };
 
 }  // namespace torvane

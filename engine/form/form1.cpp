@@ -157,7 +157,7 @@ std::string TForm1::DataFilesChanged() {
   const LiveReload::Result result = reload_.Reload();
   // The page waiting on screen is drawn again at once: the window may be
   // in the background, where no tick runs, while its author edits.
-  if (result.What == LiveReload::Outcome::Reloaded && run_.EngineState == state::kWaitMessage) {
+  if (result.What == LiveReload::Outcome::Reloaded && run_.State() == state::kWaitMessage) {
     FormPaint();
   }
   if (result.What != LiveReload::Outcome::Refused) return {};

@@ -70,7 +70,7 @@ class TForm1 : public WindowEvents {
   // is shown and leaves it rectangular; start-up goes on.
   void CreateForm2();
   void InitGame();
-  // One tick: input, then the handler of EngineState.
+  // One tick: input, then the handler of the run's state.
   void DXTimer1Timer();
   void DispatchState();
   void SetDebugInfo();

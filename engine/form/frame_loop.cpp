@@ -35,10 +35,10 @@ void TForm1::DXTimer1Timer() {
 
 void TForm1::DispatchState() {
   // Only consecutive ticks of one waiting state may trust what the window shows.
-  if (run_.EngineState != state::kWaitMessage) window_.InvalidateWait();
-  if (run_.EngineState != state::kWaitTitleMenu) titleMenu_.InvalidateTitle();
+  if (run_.State() != state::kWaitMessage) window_.InvalidateWait();
+  if (run_.State() != state::kWaitTitleMenu) titleMenu_.InvalidateTitle();
   rollBack_.Watch();
-  switch (run_.EngineState) {
+  switch (run_.State()) {
     case state::kInitGame:
       InitGame();
       break;
@@ -93,8 +93,8 @@ void TForm1::DispatchState() {
     case state::kWaitMusicAlbum:
       albums_.WaitMusicAlbum();
       break;
-    default:
-      break;  // a state without a handler: the tick only samples input
+    case state::kHalt:
+      break;  // no handler: the tick only samples input
   }
 }
 
@@ -154,7 +154,7 @@ void TForm1::Handle(const events::KeyPressed& e) {
     case PressedKey::Down:
       // Only the title's buttons: elsewhere the arrows keep the game's own
       // meaning, which the tick reads from the held keys.
-      if (run_.EngineState == state::kWaitTitleMenu) {
+      if (run_.State() == state::kWaitTitleMenu) {
         titleMenu_.MoveKeyHighlight(key == PressedKey::Up ? -1 : 1,
                                     host_.CursorPos(HostWindow::Main));
       }
@@ -168,7 +168,7 @@ void TForm1::Handle(const events::KeyPressed& e) {
     case PressedKey::Digit7:
     case PressedKey::Digit8:
     case PressedKey::Digit9:
-      if (run_.EngineState == state::kWaitSelect) {
+      if (run_.State() == state::kWaitSelect) {
         choices_.ChooseByKey(static_cast<int>(key) - static_cast<int>(PressedKey::Digit1) + 1);
       }
       break;
@@ -176,7 +176,7 @@ void TForm1::Handle(const events::KeyPressed& e) {
       // The title's button the keys lit, even for a tap too short for a
       // tick to see the key held; over the pointer's button the held key
       // acts, as ever.
-      if (run_.EngineState == state::kWaitTitleMenu) titleMenu_.PressKeyButton();
+      if (run_.State() == state::kWaitTitleMenu) titleMenu_.PressKeyButton();
       break;
     default:
       break;
@@ -226,7 +226,7 @@ void TForm1::Handle(const events::PadChanged& e) {
     return;
   }
   if (!down) return;
-  const int32_t state = run_.EngineState;
+  const EngineState state = run_.State();
   switch (button) {
     case PadButton::A:
       // The lit button or row, else what a click would do.

@@ -188,7 +188,7 @@ LiveReload::Result LiveReload::Reload() {
 
   const std::vector<ScriptInstr> oldBody = script_.ScriptBuffer;
   const int32_t oldPos = records_.ScriptPos();
-  const int32_t state = run_.EngineState;
+  const EngineState state = run_.State();
   const bool onPage = state == state::kDispMessage || state == state::kWaitMessage ||
                       state == state::kDispSelect || state == state::kWaitSelect;
   const int32_t msgNo = records_.GameState.CurMsgNo;
@@ -210,7 +210,7 @@ LiveReload::Result LiveReload::Reload() {
   const bool samePage = pos >= 0 && ShowsPage(newBody[static_cast<size_t>(pos)], msgNo);
   if (!samePage) {
     // The page is gone: play goes on from where it was found again.
-    run_.EngineState = state::kTaskScript;
+    run_.Enter(state::kTaskScript);
     return {Outcome::Reloaded, {}};
   }
   try {
@@ -219,7 +219,7 @@ LiveReload::Result LiveReload::Reload() {
     if (select) {
       window_.CreateSelect(msgNo);
       window_.BeginPage();
-      run_.EngineState = state::kDispSelect;
+      run_.Enter(state::kDispSelect);
     } else {
       window_.CreateMessage(msgNo);
       // A page still typing starts again; a waiting one is drawn whole at once.

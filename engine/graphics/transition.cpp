@@ -14,7 +14,7 @@ unsigned FadeWeight(uint32_t elapsed, int32_t duration) {
   return static_cast<unsigned>(a);
 }
 
-void Transition::StartTransition(int32_t durationMs, int32_t nextState) {
+void Transition::StartTransition(int32_t durationMs, EngineState nextState) {
   FxDuration = durationMs;
   run_.NextState = nextState;
   FxFrame = 0;

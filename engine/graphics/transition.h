@@ -26,7 +26,7 @@ class Transition {
 
   // Starts the cross-fade from the screen to CompBmp, which the caller has
   // composed; hands over to `nextState` when it ends.
-  void StartTransition(int32_t durationMs, int32_t nextState);
+  void StartTransition(int32_t durationMs, EngineState nextState);
   // One frame of the fade; the handler of its engine state.
   void DispEffect_01();
 

@@ -145,7 +145,7 @@ int Albums::WaitPage(bool scene) {
   return input.ReturnKey ? hit : kNoAlbumHit;
 }
 
-void Albums::TurnPage(int hit, int32_t dispState) {
+void Albums::TurnPage(int hit, EngineState dispState) {
   RunState& run = t_.run;
   if (hit == kAlbumBackHit) {
     run.Enter(state::kDispTitleMenu);

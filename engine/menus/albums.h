@@ -98,7 +98,7 @@ class Albums {
   // What the waits of both album pages share: returns the entry or button
   // acted on, or kNoAlbumHit.
   int WaitPage(bool scene);
-  void TurnPage(int hit, int32_t dispState);
+  void TurnPage(int hit, EngineState dispState);
   void StartReplay(int script);
   // The seen flag of a graphic number of the tables (-1 is never seen).
   bool Seen(int graphic) const;

@@ -8,17 +8,17 @@ namespace torvane {
 
 namespace {
 
-bool Waiting(int32_t state) {
+bool Waiting(EngineState state) {
   return state == state::kWaitMessage || state == state::kWaitSelect;
 }
 
 // The states of a page or a choice on the screen.
-bool OnPage(int32_t state) {
+bool OnPage(EngineState state) {
   return Waiting(state) || state == state::kDispMessage || state == state::kDispSelect;
 }
 
 // The states of the story playing: the script, its effects and its pages.
-bool InPlay(int32_t state) {
+bool InPlay(EngineState state) {
   return OnPage(state) || state == state::kTaskScript || state == state::kDispEffect ||
          state == state::kHalt;
 }
@@ -31,7 +31,7 @@ void RollBack::Forget() {
 }
 
 void RollBack::Watch() {
-  const int32_t state = t_.run.EngineState;
+  const EngineState state = t_.run.State();
   if (!InPlay(state)) {
     Forget();
     return;
@@ -52,7 +52,7 @@ void RollBack::Watch() {
 }
 
 bool RollBack::StepBack() {
-  const int32_t state = t_.run.EngineState;
+  const EngineState state = t_.run.State();
   // At the story's end (halted) the last page can be read again.
   if (t_.run.Closed || !(OnPage(state) || state == state::kHalt)) return false;
   // The page waiting now is the last one kept: the one before it is the

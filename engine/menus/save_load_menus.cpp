@@ -112,7 +112,7 @@ std::optional<TCommentForm::Units> SaveLoadMenus::InputComment(const GameStateRe
 }
 
 bool SaveLoadMenus::SaveLoadAllowed() const {
-  const int32_t state = t_.run.EngineState;
+  const EngineState state = t_.run.State();
   return (state == state::kWaitMessage || state == state::kWaitSelect) && t_.run.SceneReplay == 0 &&
          !t_.run.Closed;
 }
@@ -131,7 +131,7 @@ bool SaveLoadMenus::QuickSave() {
 bool SaveLoadMenus::QuickLoad() {
   if (!SaveLoadAllowed() || !t_.slotFiles.CheckSaveFile(kQuickSlot)) return false;
   Load(kQuickSlot);
-  return t_.run.EngineState == state::kRestoreGame;
+  return t_.run.State() == state::kRestoreGame;
 }
 
 void SaveLoadMenus::Load(int tag) {

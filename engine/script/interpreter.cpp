@@ -288,7 +288,7 @@ ScriptRunner::Next ScriptRunner::Control(const ScriptInstr& in) {
       Delay(t_.clock, t_.windows, run, in.A);
       // Messages ran during the wait: a load or the close may have taken
       // over, and must not be overwritten by the following instructions.
-      return run.Closed || run.EngineState != state::kTaskScript ? Next::Yield : Next::Pumped;
+      return run.Closed || run.State() != state::kTaskScript ? Next::Yield : Next::Pumped;
     case op::kTitleMenu:
       run.InGame = 0;
       t_.menus.AttachMenu(PopupMenu::None);

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         restored = false;  // as in a tick: the game stops here
       }
       if (restored) {
-        form.RunState().EngineState = state::kTaskScript;
+        form.RunState().Enter(state::kTaskScript);
         run.Play(24);
       }
     }

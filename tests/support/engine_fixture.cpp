@@ -20,19 +20,21 @@ void EngineTest::Launch(EngineLimits limits) {
 }
 
 void EngineTest::Tick(int n) {
-  for (int i = 0; i < n; ++i) form->DXTimer1Timer();
+  // As the window system does: a tick is the frame timer's event.
+  for (int i = 0; i < n; ++i) form->TimerFired(EngineTimer::Frame);
 }
 
-int EngineTest::TickUntil(int32_t engineState, int limit) {
+int EngineTest::TickUntil(EngineState engineState, int limit) {
   for (int i = 1; i <= limit; ++i) {
     Tick();
-    if (form->RunState().EngineState == engineState) return i;
+    if (form->RunState().State() == engineState) return i;
   }
   return -1;
 }
 
 void EngineTest::Click() {
-  host.PendingEvents.push_back([this] { form->FormMouseDown(true); });
+  host.PendingEvents.push_back(
+      [this] { form->MouseDown(HostWindow::Main, MouseButton::Left, host.CursorMain); });
 }
 
 void EngineTest::Press(HostKey key) {

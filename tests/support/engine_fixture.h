@@ -30,7 +30,7 @@ class EngineTest : public ::testing::Test {
   void Tick(int n = 1);
   // Ticks until the engine state is `engineState`; returns the ticks taken, or -1
   // when `limit` ticks did not get there.
-  int TickUntil(int32_t engineState, int limit = 400);
+  int TickUntil(EngineState engineState, int limit = 400);
   // A left click, seen by the message step of the next tick.
   void Click();
   // Holds `key` down for one tick.

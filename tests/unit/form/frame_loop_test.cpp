@@ -23,7 +23,7 @@ class FrameLoopTest : public testing::EngineTest {
 TEST_F(FrameLoopTest, FirstTickRunsInitGameAndHandsOverToTheScript) {
   form->Records().ScriptPos() = 55;
   form->DXTimer1Timer();
-  EXPECT_EQ(form->RunState().EngineState, 0);
+  EXPECT_EQ(form->RunState().State(), state::kTaskScript);
   EXPECT_EQ(form->Records().ScriptPos(), -1);
   EXPECT_FALSE(host.DebugVisible);
   EXPECT_TRUE(host.FrameTimer);  // re-enabled at the end of the tick
@@ -44,18 +44,18 @@ TEST_F(FrameLoopTest, TickSleepsThenPumpsMessagesWithTheTimerOff) {
     nowDuringMessages = host.Now;
     form->FormMouseDown(true);  // a click during the tick's message step
   });
-  form->RunState().EngineState = state::kHalt;
+  form->RunState().Enter(state::kHalt);
   form->DXTimer1Timer();
   EXPECT_FALSE(timerDuringMessages);
   EXPECT_EQ(nowDuringMessages, start + 10);
   // Seen by the CheckKey of the same tick, then cleared.
   EXPECT_EQ(testing::Probe(*form).InputState().ReturnKey, 1);
   EXPECT_EQ(testing::Probe(*form).InputState().ClickPending, 0);
-  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->RunState().State(), state::kHalt);
 }
 
 TEST_F(FrameLoopTest, CursorPositionsAreRefreshedEveryTick) {
-  form->RunState().EngineState = state::kHalt;
+  form->RunState().Enter(state::kHalt);
   host.CursorMain = {1, 1};
   // The pointer moves during the tick's message step: the positions are
   // sampled after it, so this tick's handler sees where the pointer is now.
@@ -71,7 +71,7 @@ TEST_F(FrameLoopTest, CursorPositionsAreRefreshedEveryTick) {
 }
 
 TEST_F(FrameLoopTest, KeysPressedDuringTheMessageStepAreLatchedInTheSameTick) {
-  form->RunState().EngineState = state::kHalt;
+  form->RunState().Enter(state::kHalt);
   host.PendingEvents.push_back([&] { host.HeldKeys = {HostKey::Space, HostKey::Down}; });
   form->DXTimer1Timer();
   EXPECT_EQ(testing::Probe(*form).InputState().SpaceKey, 1);
@@ -79,7 +79,7 @@ TEST_F(FrameLoopTest, KeysPressedDuringTheMessageStepAreLatchedInTheSameTick) {
 }
 
 TEST_F(FrameLoopTest, HeldSpaceIsSeenEveryTenthTickUnderKeyGuard) {
-  form->RunState().EngineState = state::kHalt;
+  form->RunState().Enter(state::kHalt);
   host.HeldKeys = {HostKey::Space};
   std::vector<int> seenAt;
   for (int tick = 0; tick < 25; ++tick) {
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameLoopTest, KeyGuardCountsDownToZero) {
-  form->RunState().EngineState = state::kHalt;
+  form->RunState().Enter(state::kHalt);
   testing::Probe(*form).InputState().KeyGuard = 2;
   form->DXTimer1Timer();
   EXPECT_EQ(testing::Probe(*form).InputState().KeyGuard, 1);
@@ -219,7 +219,7 @@ TEST_F(FrameLoopTest, CloseAskedDuringAScriptThatNeverYieldsIsAnsweredAtTheNextT
   const int16_t rounds = form->Records().GameVar(1);
   EXPECT_GT(rounds, 0);
   EXPECT_LT(rounds, limits.MaxInstrPerTick / 4) << "the tick ran on to the instruction cap";
-  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().State(), state::kTaskScript);
 
   // The close box as the host delivers it: between ticks, answered "ＯＫ".
   host.QueryAnswers = {true};
@@ -236,10 +236,10 @@ TEST_F(FrameLoopTest, CloseAskedDuringAScriptThatNeverYieldsIsAnsweredAtTheNextT
 }
 
 TEST_F(FrameLoopTest, CloseDuringATickEndsItWithoutDispatch) {
-  form->RunState().EngineState = state::kInitGame;
+  form->RunState().Enter(state::kInitGame);
   host.PendingEvents.push_back([&] { form->FormClose(); });
   form->DXTimer1Timer();
-  EXPECT_EQ(form->RunState().EngineState, state::kInitGame);
+  EXPECT_EQ(form->RunState().State(), state::kInitGame);
   EXPECT_FALSE(host.FrameTimer);
 }
 

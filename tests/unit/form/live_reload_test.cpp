@@ -96,7 +96,7 @@ TEST_F(LiveReloadGame, ChangedPageIsShownAgainInPlaceWithTheGameAsItWas) {
   ASSERT_NO_FATAL_FAILURE(Build(Story("新しい三ページ目", " set g9 1\n")));
   EXPECT_EQ(form->DataFilesChanged(), "");
   Tick(3);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
   EXPECT_EQ(form->Records().GameState.CurMsgNo, page3);
   const ScriptInstr& at =
       form->ScriptRunner().ScriptBuffer[static_cast<size_t>(form->Records().ScriptPos())];
@@ -134,7 +134,7 @@ TEST_F(LiveReloadGame, PageThatIsGoneResumesAtTheLabelBeforeIt) {
   EXPECT_EQ(form->Records().ScriptPos(), 4);  // the label: play runs on after it
   Tick(2);
   EXPECT_EQ(form->Records().GameVar(8), 5);
-  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->RunState().State(), state::kHalt);
 }
 
 // Reading a page of a called script while its caller changes: the call
@@ -190,7 +190,7 @@ TEST_F(LiveReloadGame, FilesThatDoNotReadAreRefusedOnceAndTheOldDataStays) {
     EXPECT_EQ(form->GameFiles().MsgIndex, msgIndex);
     EXPECT_EQ(form->Records().ScriptPos(), pos);
     Tick(2);
-    EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+    EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
     EXPECT_EQ(Page(), before);
     EXPECT_TRUE(WindowShowsPage());
   }

@@ -73,7 +73,7 @@ TEST_F(PlayerKeysTest, TitleArrowsLightTheButtonsInTurnRoundTheEnds) {
     for (PressedKey key : c.keys) Key(key);
     Tick();
     EXPECT_EQ(LitButtons(), std::vector<int>{c.lit});
-    EXPECT_EQ(form->RunState().EngineState, state::kWaitTitleMenu);
+    EXPECT_EQ(form->RunState().State(), state::kWaitTitleMenu);
   }
 }
 
@@ -91,7 +91,7 @@ TEST_F(PlayerKeysTest, ReturnPressesTheLitButtonHeldOrTapped) {
   for (int i = 0; i < 3; ++i) Key(PressedKey::Down);
   Tick();
   Press(HostKey::Return);
-  EXPECT_EQ(form->RunState().EngineState, state::kDispCgAlbum);
+  EXPECT_EQ(form->RunState().State(), state::kDispCgAlbum);
 
   // A tap between two ticks: only the key going down is seen.
   host = testing::TestHost();
@@ -122,7 +122,7 @@ TEST_F(PlayerKeysTest, PointerMovingOrClickingLeadsAgain) {
   Tick();
   EXPECT_EQ(LitButtons(), std::vector<int>{5});
   Press(HostKey::Return);
-  EXPECT_EQ(form->RunState().EngineState, state::kDispMusicAlbum);
+  EXPECT_EQ(form->RunState().State(), state::kDispMusicAlbum);
 
   // A click where the pointer stands, off the buttons, presses nothing.
   host = testing::TestHost();
@@ -132,7 +132,7 @@ TEST_F(PlayerKeysTest, PointerMovingOrClickingLeadsAgain) {
   ASSERT_EQ(LitButtons(), std::vector<int>{1});
   Click();
   Tick(3);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitTitleMenu);
+  EXPECT_EQ(form->RunState().State(), state::kWaitTitleMenu);
   EXPECT_TRUE(LitButtons().empty());
 }
 
@@ -143,7 +143,7 @@ TEST_F(PlayerKeysTest, ArrowsOffTheTitleKeepTheGamesMeaning) {
   Key(PressedKey::Up);
   Tick(3);
   EXPECT_EQ(form->TitleMenu().KeyButton(), kNoTitleButton);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
   EXPECT_EQ(form->Records().GameState.BgNo, 100);
 }
 
@@ -253,7 +253,7 @@ TEST_F(PlayerKeysTest, ControllerStickLightsTitleButtonsAndAPressesTheLitOne) {
   Tick();
   Door().PadChanged(PadButton::A, true);
   Tick();
-  EXPECT_EQ(form->RunState().EngineState, state::kDispSceneAlbum);
+  EXPECT_EQ(form->RunState().State(), state::kDispSceneAlbum);
 }
 
 // ---------------------------------------------------------------- choices
@@ -321,7 +321,7 @@ TEST_F(ChoiceKeysTest, DigitKeysChooseTheirRowWhenTheListHasIt) {
     Key(c.key);
     Tick(2);
     if (c.chosen == 0) {
-      EXPECT_EQ(form->RunState().EngineState, state::kWaitSelect);
+      EXPECT_EQ(form->RunState().State(), state::kWaitSelect);
     } else {
       EXPECT_EQ(form->Records().SysVar(7), c.chosen);
     }
@@ -336,7 +336,7 @@ TEST_F(ChoiceKeysTest, DigitKeysDoNothingWhileTheListIsHidden) {
   Tick();
   form->MenuPicked(MenuItem::ToggleMessageWindow);
   Tick(3);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitSelect);
+  EXPECT_EQ(form->RunState().State(), state::kWaitSelect);
 }
 
 TEST_F(ChoiceKeysTest, ControllerStickLightsRowsAndAChoosesTheLitOne) {

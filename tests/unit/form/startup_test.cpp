@@ -45,7 +45,7 @@ TEST_F(StartupTest, FreshDirectoryGetsDefaultSystemFileAndBlankSlots) {
   EXPECT_EQ(SlotFiles::SlotFileName(10), "Save10.dat");
   EXPECT_FALSE(std::filesystem::exists(dir / "Save31.dat"));
 
-  EXPECT_EQ(form->RunState().EngineState, -1);
+  EXPECT_EQ(form->RunState().State(), state::kInitGame);
   EXPECT_TRUE(form->DXTimer1Enabled());
   EXPECT_TRUE(host.FrameTimer);
   EXPECT_EQ(host.ClientWidth, 640);

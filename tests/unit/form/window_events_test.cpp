@@ -79,7 +79,7 @@ TEST_F(WindowEventsTest, WheelTurnsWaitForTheNextTickAsArrows) {
 
 TEST_F(WindowEventsTest, TimersRunTheTickTheBeatAndTheFloatingWindowsKeyPoll) {
   Door().TimerFired(EngineTimer::Frame);  // the first tick: InitGame
-  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().State(), state::kTaskScript);
 
   form->RunState().AutoTimer = 300;
   Door().TimerFired(EngineTimer::Sound);

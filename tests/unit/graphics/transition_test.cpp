@@ -65,7 +65,7 @@ class TransitionTest : public testing::EngineTest {
 TEST_F(TransitionTest, RunsOnTheClockAndEndsOnTheSceneExactly) {
   const uint32_t start = host.Now;
   form->Transition().StartTransition(1000, state::kHalt);
-  EXPECT_EQ(form->RunState().EngineState, state::kDispEffect);
+  EXPECT_EQ(form->RunState().State(), state::kDispEffect);
 
   host.Now = start + 700;  // the first tick ignores the time
   form->Transition().DispEffect_01();
@@ -83,7 +83,7 @@ TEST_F(TransitionTest, RunsOnTheClockAndEndsOnTheSceneExactly) {
   host.Now = start + 1000;  // exactly at the end: still a frame, weight 255
   form->Transition().DispEffect_01();
   EXPECT_TRUE(Shows(Expected(255)));
-  EXPECT_EQ(form->RunState().EngineState, state::kDispEffect);
+  EXPECT_EQ(form->RunState().State(), state::kDispEffect);
   EXPECT_EQ(form->Transition().FxFrame, 3);
 
   host.Now = start + 1001;
@@ -92,7 +92,7 @@ TEST_F(TransitionTest, RunsOnTheClockAndEndsOnTheSceneExactly) {
   EXPECT_EQ(std::memcmp(testing::Probe(*form).Surfaces().ScreenBmp.Data(),
                         testing::Probe(*form).Surfaces().CompBmp.Data(), 640 * 480 * 3),
             0);
-  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->RunState().State(), state::kHalt);
   EXPECT_EQ(form->Transition().FxFrame, 3);
 }
 
@@ -117,7 +117,7 @@ TEST_F(TransitionTest, SkipRules) {
     form->RunState().SkipActive = c.skip;
     form->Transition().StartTransition(2000, state::kHalt);
     form->Transition().DispEffect_01();
-    EXPECT_EQ(form->RunState().EngineState, c.finishesAtOnce ? state::kHalt : state::kDispEffect)
+    EXPECT_EQ(form->RunState().State(), c.finishesAtOnce ? state::kHalt : state::kDispEffect)
         << c.name;
     EXPECT_EQ(Shows(testing::Probe(*form).Surfaces().CompBmp), c.finishesAtOnce) << c.name;
   }
@@ -129,10 +129,10 @@ TEST_F(TransitionTest, SkipRules) {
   form->Transition().DispEffect_01();
   host.Now += 100;
   form->Transition().DispEffect_01();
-  EXPECT_EQ(form->RunState().EngineState, state::kDispEffect);
+  EXPECT_EQ(form->RunState().State(), state::kDispEffect);
   testing::Probe(*form).InputState().CtrlKey = 1;
   form->Transition().DispEffect_01();
-  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->RunState().State(), state::kHalt);
   EXPECT_TRUE(Shows(testing::Probe(*form).Surfaces().CompBmp));
 }
 
@@ -142,7 +142,7 @@ TEST_F(TransitionTest, TicksAfterAPauseFinishAndTheFrameLoopDispatchesTheFade) {
   EXPECT_EQ(form->Transition().FxFrame, 1);
   host.Now += 60000;  // the application was inactive
   form->DXTimer1Timer();
-  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->RunState().State(), state::kHalt);
   EXPECT_TRUE(Shows(testing::Probe(*form).Surfaces().CompBmp));
 }
 

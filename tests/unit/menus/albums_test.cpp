@@ -118,10 +118,10 @@ class AlbumTest : public testing::EngineTest {
   // Opens a display state at `page` and ticks until its wait state runs.
   // The albums' fades obey the effects setting even after a script made
   // its own fades unskippable: with effects off the page is there at once.
-  void Open(int32_t dispState, int32_t waitState, int page = 1) {
+  void Open(EngineState dispState, EngineState waitState, int page = 1) {
     form->Records().GameState.FxSkippable = 0;
     form->RunState().AlbumPage = page;
-    form->RunState().EngineState = dispState;
+    form->RunState().Enter(dispState);
     const int ticks = TickUntil(waitState);
     ASSERT_GT(ticks, 0);
     EXPECT_EQ(ticks, 2);  // the page built, then the fade cut short
@@ -171,7 +171,7 @@ TEST_F(AlbumTest, StartUpFillsTheTablesWithTheAlbumsContents) {
 TEST_F(AlbumTest, NewSystemFileLocksEveryEntryButTheEmptyOnes) {
   ASSERT_NO_FATAL_FAILURE(StartAtTitle());
   const struct {
-    int32_t disp, wait;
+    EngineState disp, wait;
     const int (&columns)[2];
     uint8_t base;
   } albums[] = {
@@ -196,7 +196,7 @@ TEST_F(AlbumTest, NewSystemFileLocksEveryEntryButTheEmptyOnes) {
         host.CursorMain = {r.Left + 5, r.Top + 5};
         Click();
         Tick();
-        EXPECT_EQ(Run().EngineState, album.wait);
+        EXPECT_EQ(Run().State(), album.wait);
         EXPECT_TRUE(
             SameRect(host.MainImage, testing::Probe(*form).Surfaces().CompBmp, layout::kScreen));
       }
@@ -228,12 +228,12 @@ TEST_F(AlbumTest, CgViewerShowsTheMainPictureThenOnlySeenVariants) {
     ASSERT_NO_FATAL_FAILURE(Open(state::kDispCgAlbum, state::kWaitCgAlbum));
     ClickAt(c.entry);
     for (uint8_t blue : c.shown) {
-      EXPECT_EQ(Run().EngineState, state::kDispCg);
+      EXPECT_EQ(Run().State(), state::kDispCg);
       ASSERT_GT(TickUntil(state::kWaitCg), 0);
       EXPECT_TRUE(Solid(host.MainImage, layout::kScreen, blue, 0, 0)) << int{blue};
       ClickAt({10, 10});
     }
-    EXPECT_EQ(Run().EngineState, c.shown.empty() ? state::kWaitCgAlbum : state::kDispCgAlbum);
+    EXPECT_EQ(Run().State(), c.shown.empty() ? state::kWaitCgAlbum : state::kDispCgAlbum);
     EXPECT_EQ(Run().AlbumPage, 1);
   }
 }
@@ -241,7 +241,7 @@ TEST_F(AlbumTest, CgViewerShowsTheMainPictureThenOnlySeenVariants) {
 TEST_F(AlbumTest, PageButtonsWrapBetweenOneAndSevenAndBackGoesToTheTitle) {
   ASSERT_NO_FATAL_FAILURE(StartAtTitle());
   const struct {
-    int32_t disp, wait;
+    EngineState disp, wait;
     const Rect (&buttons)[3];
   } albums[] = {
       {state::kDispCgAlbum, state::kWaitCgAlbum, layout::kCgAlbumButtons},
@@ -264,7 +264,7 @@ TEST_F(AlbumTest, PageButtonsWrapBetweenOneAndSevenAndBackGoesToTheTitle) {
       EXPECT_TRUE(SameRect(host.MainImage, r, Parts(), layout::kAlbumButtonLooks[c.button - 1]));
       Click();
       Tick();
-      EXPECT_EQ(Run().EngineState, c.button == 1 ? state::kDispTitleMenu : album.disp);
+      EXPECT_EQ(Run().State(), c.button == 1 ? state::kDispTitleMenu : album.disp);
       EXPECT_EQ(Run().AlbumPage, c.newPage);
     }
   }
@@ -353,11 +353,11 @@ TEST_F(AlbumTest, SceneReplayEndsBackOnTheSameAlbumPageWithBgm1) {
     // Locked while its SysVar cell is 0.
     ASSERT_NO_FATAL_FAILURE(Open(state::kDispSceneAlbum, state::kWaitSceneAlbum, c.page));
     ClickAt(c.entry);
-    EXPECT_EQ(Run().EngineState, state::kWaitSceneAlbum);
+    EXPECT_EQ(Run().State(), state::kWaitSceneAlbum);
     form->Records().SetSysVar(c.script, -1);
     ASSERT_NO_FATAL_FAILURE(Open(state::kDispSceneAlbum, state::kWaitSceneAlbum, c.page));
     ClickAt(c.entry);
-    EXPECT_EQ(Run().EngineState, state::kTaskScript);
+    EXPECT_EQ(Run().State(), state::kTaskScript);
     EXPECT_EQ(Run().SceneReplay, 1);
     EXPECT_EQ(Run().ReplayReturnPos, titlePos);
     EXPECT_EQ(form->Records().CurScript(), c.script);
@@ -425,16 +425,16 @@ TEST_F(AlbumTest, ReplayLeftEarlyIsOverWhenTheNextGameStarts) {
     ClickAt({550, 230});
     EXPECT_EQ(Run().SceneReplay, 0);
     // The game runs to its end and starts its script over: never the album.
-    for (int i = 0; i < 200 && Run().EngineState != state::kDispSceneAlbum; ++i) {
-      if (Run().EngineState == state::kWaitMessage) {
+    for (int i = 0; i < 200 && Run().State() != state::kDispSceneAlbum; ++i) {
+      if (Run().State() == state::kWaitMessage) {
         EXPECT_TRUE(host.MenuEnabled[MenuItem::Save]);
         EXPECT_TRUE(host.MenuEnabled[MenuItem::Load]);
         Click();
       }
       Tick();
     }
-    EXPECT_NE(Run().EngineState, state::kDispSceneAlbum);
-    EXPECT_NE(Run().EngineState, state::kWaitSceneAlbum);
+    EXPECT_NE(Run().State(), state::kDispSceneAlbum);
+    EXPECT_NE(Run().State(), state::kWaitSceneAlbum);
   }
 }
 
@@ -448,12 +448,12 @@ TEST_F(AlbumTest, SceneWithoutItsScriptLeavesTheAlbumWaiting) {
   ClickAt({100, 50});
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], "Script Read Error No.101");
-  EXPECT_EQ(Run().EngineState, state::kWaitSceneAlbum);
+  EXPECT_EQ(Run().State(), state::kWaitSceneAlbum);
   EXPECT_EQ(Run().SceneReplay, 0);
   EXPECT_EQ(form->Records().CurScript(), 1);
   EXPECT_EQ(form->Records().ScriptPos(), titlePos);
   Tick(3);
-  EXPECT_EQ(Run().EngineState, state::kWaitSceneAlbum);
+  EXPECT_EQ(Run().State(), state::kWaitSceneAlbum);
 }
 
 // A page picture that does not decode stops the game with the graphic's
@@ -524,7 +524,7 @@ TEST_F(AlbumTest, MusicRoomPlaysTheTrackUnderThePointerLooped) {
       SameRect(host.MainImage, testing::Probe(*form).Surfaces().CompBmp, Rect{0, 115, 640, 365}));
   Click();
   Tick();
-  EXPECT_EQ(Run().EngineState, state::kWaitMusicAlbum);
+  EXPECT_EQ(Run().State(), state::kWaitMusicAlbum);
   EXPECT_EQ(form->Records().GameState.BgmNo, 1);
   EXPECT_EQ(form->Records().GameState.BgmLoop, 1);
 
@@ -533,7 +533,7 @@ TEST_F(AlbumTest, MusicRoomPlaysTheTrackUnderThePointerLooped) {
   EXPECT_TRUE(SameRect(host.MainImage, Parts(), layout::kMusicBackButton));
   Click();
   Tick();
-  EXPECT_EQ(Run().EngineState, state::kDispTitleMenu);
+  EXPECT_EQ(Run().State(), state::kDispTitleMenu);
 }
 
 }  // namespace

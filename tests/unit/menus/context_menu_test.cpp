@@ -100,7 +100,7 @@ TEST_F(ContextMenuTest, HidingShowsTheSceneAndShowingBringsTheWindowBackNextTick
   EXPECT_EQ(testing::Probe(*form).InputState().KeyGuard, 0);  // unlike Space, no guard
   Tick();
   EXPECT_TRUE(mainStripIs(comp, 360));
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
 
   form->MenuOpening(PopupMenu::Game);
   EXPECT_EQ(host.MenuCaption[MenuItem::ToggleMessageWindow], "メッセージウィンドウの表示");
@@ -122,18 +122,18 @@ TEST_F(ContextMenuTest, AttachedOnlyWhileAPageOrChoiceWaits) {
   EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
   host.CursorMain = {550, 230};
   Click();
-  std::map<int32_t, std::set<PopupMenu>> seen;
-  for (int i = 0; i < 400 && form->RunState().EngineState != state::kHalt; ++i) {
-    const int32_t before = form->RunState().EngineState;
+  std::map<EngineState, std::set<PopupMenu>> seen;
+  for (int i = 0; i < 400 && form->RunState().State() != state::kHalt; ++i) {
+    const EngineState before = form->RunState().State();
     Tick();
     seen[before].insert(host.AttachedMenu);
-    if (form->RunState().EngineState == state::kWaitSelect) {
+    if (form->RunState().State() == state::kWaitSelect) {
       host.CursorMain = {100, 360 + 10 + 12};
     }
     if (before == state::kWaitMessage || before == state::kWaitSelect) Click();
   }
-  ASSERT_EQ(form->RunState().EngineState, state::kHalt);
-  for (int32_t s : {state::kDispEffect, state::kDispMessage, state::kDispSelect}) {
+  ASSERT_EQ(form->RunState().State(), state::kHalt);
+  for (EngineState s : {state::kDispEffect, state::kDispMessage, state::kDispSelect}) {
     SCOPED_TRACE(s);
     ASSERT_TRUE(seen.count(s));
     EXPECT_EQ(seen[s], std::set<PopupMenu>{PopupMenu::None});

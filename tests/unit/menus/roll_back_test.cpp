@@ -62,7 +62,7 @@ class RollBackTest : public testing::MenuGame {
     host.PendingEvents.push_back([this, key] { form->KeyPressed(HostWindow::Main, key); });
     Tick();
   }
-  int32_t State() { return form->RunState().EngineState; }
+  EngineState State() { return form->RunState().State(); }
   // Clicks until the waiting page moves on, then ticks until the next page or
   // choice waits.
   void NextPage() {

@@ -216,7 +216,7 @@ TEST_F(SaveLoadTest, SaveWritesTheLiveGameWithTheLoopingEffects) {
   EXPECT_EQ(bytes[1345], 0);
   EXPECT_EQ(rec.GameVar(33), 9);
   // The game goes on where it was.
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
 }
 
 TEST_F(SaveLoadTest, LoadRestoresLayersMusicAndShowsTheSavedPageAgain) {
@@ -241,12 +241,12 @@ TEST_F(SaveLoadTest, LoadRestoresLayersMusicAndShowsTheSavedPageAgain) {
   ASSERT_NE(form->Records().GameState.CurMsgNo, savedMsg);
 
   form->SlotPicked(SlotList::Load, 4);
-  EXPECT_EQ(form->RunState().EngineState, state::kRestoreGame);
+  EXPECT_EQ(form->RunState().State(), state::kRestoreGame);
   EXPECT_EQ(form->Records().ScriptPos(), savedPos - 1);
   EXPECT_EQ(testing::Probe(*form).MessageLog().LogEntry(1), 0);
   EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
   Tick();
-  EXPECT_EQ(form->RunState().EngineState, state::kDispEffect);
+  EXPECT_EQ(form->RunState().State(), state::kDispEffect);
   EXPECT_EQ(form->RunState().NextState, state::kTaskScript);
   EXPECT_EQ(form->Transition().FxDuration, 1000);
   EXPECT_EQ(form->RunState().InGame, 1);
@@ -311,7 +311,7 @@ TEST_F(SaveLoadTest, TitleLoadMenuLoadsTheChosenSlot) {
   Tick();
   ASSERT_EQ(host.Popups.size(), 1u);
   EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
-  EXPECT_EQ(form->RunState().EngineState, state::kRestoreGame);
+  EXPECT_EQ(form->RunState().State(), state::kRestoreGame);
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   EXPECT_EQ(form->Records().ScriptPos(), savedPos);
   EXPECT_EQ(form->RunState().InGame, 1);
@@ -351,9 +351,9 @@ TEST_F(SaveLoadTest, SlotThatCannotBeLoadedLeavesTheGameAsItWas) {
     ASSERT_EQ(host.Errors.size(), 1u);
     EXPECT_EQ(host.Errors[0], c.error);
     EXPECT_EQ(std::memcmp(&before, &form->Records().GameState, sizeof before), 0);
-    EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+    EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
     Tick(3);
-    EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+    EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
     EXPECT_TRUE(host.FrameTimer);
   }
   ::chmod(Slot(4).c_str(), 0644);
@@ -391,7 +391,7 @@ TEST_F(SaveLoadTest, QuickSaveAndQuickLoadRoundTripWithoutTheCommentDialog) {
 
   // F9: the load menu's restore, with its fade, back to the saved page.
   Key(PressedKey::F9);
-  EXPECT_EQ(form->RunState().EngineState, state::kDispEffect);
+  EXPECT_EQ(form->RunState().State(), state::kDispEffect);
   EXPECT_EQ(form->Transition().FxDuration, 1000);
   ASSERT_GT(TickUntil(state::kWaitMessage), 0);
   EXPECT_EQ(form->Records().ScriptPos(), saved.CallStack[0].Pos);
@@ -407,13 +407,13 @@ TEST_F(SaveLoadTest, QuickKeysActOnlyWhereTheGameMenuSavesAndLoads) {
   Key(PressedKey::F5);
   EXPECT_FALSE(std::filesystem::exists(QuickSlot()));
   Key(PressedKey::F9);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitTitleMenu);
+  EXPECT_EQ(form->RunState().State(), state::kWaitTitleMenu);
 
   // No quick slot yet: F9 does nothing, and shows nothing.
   ASSERT_NO_FATAL_FAILURE(ToFirstPage());
   const GameStateRecord before = form->Records().GameState;
   Key(PressedKey::F9);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
   EXPECT_EQ(std::memcmp(&form->Records().GameState, &before, sizeof before), 0);
   EXPECT_TRUE(host.Errors.empty());
 
@@ -426,7 +426,7 @@ TEST_F(SaveLoadTest, QuickKeysActOnlyWhereTheGameMenuSavesAndLoads) {
   EXPECT_TRUE(std::filesystem::exists(QuickSlot()));
   form->RunState().SceneReplay = 1;
   Key(PressedKey::F9);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
 }
 
 // ---------------------------------------------------------------- pictures

@@ -39,7 +39,7 @@ TEST_F(TitleMenuTest, TitleScreenFadesInWithItsPicturesAndMusic) {
   testing::Probe(*form).MessageLog().SetMsgLog(5);
   ASSERT_GT(TickUntil(state::kDispTitleMenu), 0);
   Tick();
-  EXPECT_EQ(form->RunState().EngineState, state::kDispEffect);
+  EXPECT_EQ(form->RunState().State(), state::kDispEffect);
   EXPECT_EQ(form->RunState().NextState, state::kWaitTitleMenu);
   EXPECT_EQ(form->Transition().FxDuration, 500);
   EXPECT_EQ(testing::Probe(*form).MessageLog().LogEntry(1), 0);
@@ -78,7 +78,7 @@ TEST_F(TitleMenuTest, ButtonUnderThePointerIsHighlightedFromThePartsSheet) {
     // Nothing outside the buttons is touched.
     EXPECT_TRUE(
         SameRect(host.MainImage, testing::Probe(*form).Surfaces().CompBmp, Rect{0, 0, 484, 480}));
-    EXPECT_EQ(form->RunState().EngineState, state::kWaitTitleMenu);
+    EXPECT_EQ(form->RunState().State(), state::kWaitTitleMenu);
   }
 }
 
@@ -127,7 +127,7 @@ TEST_F(TitleMenuTest, ClickOrReturnOffTheButtonsDoesNothing) {
   host.HeldKeys.insert(HostKey::Return);
   Tick(3);
   host.HeldKeys.clear();
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitTitleMenu);
+  EXPECT_EQ(form->RunState().State(), state::kWaitTitleMenu);
   EXPECT_TRUE(host.Popups.empty());
   EXPECT_EQ(host.CloseRequests, 0);
   EXPECT_EQ(form->RunState().SkipActive, 0);
@@ -142,7 +142,7 @@ TEST_F(TitleMenuTest, NewGameHandsOverSilentlyWithTheGamePartsSheet) {
   host.CursorMain = {484, 216};
   Click();
   Tick();
-  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().State(), state::kTaskScript);
   EXPECT_EQ(form->RunState().InGame, 1);
   EXPECT_EQ(testing::Probe(*form).Surfaces().PartsBmp.Row(0)[0], 0x10);  // graphic 10
   EXPECT_TRUE(host.MenuEnabled[MenuItem::Save]);
@@ -158,7 +158,7 @@ TEST_F(TitleMenuTest, NewGameHandsOverSilentlyWithTheGamePartsSheet) {
 TEST_F(TitleMenuTest, HeldReturnActsOnTheButtonUnderThePointer) {
   const struct {
     Point at;
-    int32_t state;
+    EngineState state;
     int32_t albumPage;  // 7: left as it was
   } cases[] = {
       {{550, 300}, state::kDispCgAlbum, 1},
@@ -172,7 +172,7 @@ TEST_F(TitleMenuTest, HeldReturnActsOnTheButtonUnderThePointer) {
     form->RunState().AlbumPage = 7;
     host.CursorMain = c.at;
     Press(HostKey::Return);
-    EXPECT_EQ(form->RunState().EngineState, c.state);
+    EXPECT_EQ(form->RunState().State(), c.state);
     EXPECT_EQ(form->RunState().AlbumPage, c.albumPage);
   }
 }
@@ -183,7 +183,7 @@ TEST_F(TitleMenuTest, QuitAsksTheMainWindowToClose) {
   Click();
   Tick();
   EXPECT_EQ(host.CloseRequests, 1);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitTitleMenu);
+  EXPECT_EQ(form->RunState().State(), state::kWaitTitleMenu);
 }
 
 TEST_F(TitleMenuTest, LoadButtonPopsUpTheLoadMenuAndDismissingItKeepsWaiting) {
@@ -200,7 +200,7 @@ TEST_F(TitleMenuTest, LoadButtonPopsUpTheLoadMenuAndDismissingItKeepsWaiting) {
   // Opening it built its list.
   EXPECT_EQ(host.SlotItems.count({SlotList::TitleLoad, 30}), 1u);
   Tick(3);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitTitleMenu);
+  EXPECT_EQ(form->RunState().State(), state::kWaitTitleMenu);
   EXPECT_EQ(host.Popups.size(), 1u);
 }
 
@@ -213,7 +213,7 @@ TEST_F(TitleMenuTest, ReturnToTitleAsksOnTheMainWindowAndCancelChangesNothing) {
   EXPECT_EQ(host.Queries[0], "タイトルに戻りますか？");
   EXPECT_TRUE(testing::Probe(*form).QueryForm().CentreOnMainWindow);
   EXPECT_EQ(std::memcmp(&before, &form->Records().GameState, sizeof before), 0);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
   EXPECT_EQ(host.AttachedMenu, PopupMenu::Game);
 }
 
@@ -224,7 +224,7 @@ TEST_F(TitleMenuTest, ReturnToTitleConfirmedRunsScript1FromTitleInSilence) {
   host.QueryAnswers = {true};
   form->MenuPicked(MenuItem::ReturnToTitle);
   EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
-  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().State(), state::kTaskScript);
   EXPECT_EQ(form->Records().CurScript(), 1);
   const LabelName title = EncodeLabel("TITLE");
   EXPECT_EQ(form->Records().ScriptPos(), form->ScriptRunner().GetLabelAddr(title.C, title.D));
@@ -264,11 +264,11 @@ TEST_F(TitleMenuTest, ReturnToTitleWithoutAScript1ShowsTheErrorFallsSilentAndSto
     EXPECT_EQ(host.Errors[0], c.error);
     EXPECT_EQ(form->Records().GameState.BgmOn, 0);
     EXPECT_FALSE(testing::Probe(*form).Sound().BgmStream().IsPlaying());
-    EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+    EXPECT_EQ(form->RunState().State(), state::kHalt);
     // The game does not go on behind the box.
     const int16_t pos = form->Records().ScriptPos();
     Tick(5);
-    EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+    EXPECT_EQ(form->RunState().State(), state::kHalt);
     EXPECT_EQ(form->Records().ScriptPos(), pos);
   }
 }

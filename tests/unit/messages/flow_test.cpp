@@ -209,7 +209,7 @@ TEST_F(MessageGame, TypewriterRevealsOneCellPerTickLineByLine) {
     }
     EXPECT_TRUE(SameRect(testing::Probe(*form).Surfaces().FloatScreenBmp, 32, 10,
                          testing::Probe(*form).Surfaces().FloatMsgBmp, 32, 10, 24, 24));
-    EXPECT_EQ(form->RunState().EngineState,
+    EXPECT_EQ(form->RunState().State(),
               k + 1 < std::size(order) ? state::kDispMessage : state::kWaitMessage);
     EXPECT_EQ(host.AttachedMenu, PopupMenu::None);  // no menu during the reveal
     EXPECT_FALSE(markerShown()) << "tick " << k;
@@ -219,7 +219,7 @@ TEST_F(MessageGame, TypewriterRevealsOneCellPerTickLineByLine) {
   EXPECT_EQ(host.AttachedMenu, PopupMenu::Game);
   EXPECT_TRUE(markerShown());
   Tick(50);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
 }
 
 TEST_F(MessageGame, ClickCompletesThePageWithoutAdvancing) {
@@ -229,14 +229,14 @@ TEST_F(MessageGame, ClickCompletesThePageWithoutAdvancing) {
   Tick(2);
   Click();
   Tick();
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
   EXPECT_TRUE(SameBytes(MainStrip(), testing::Probe(*form).Surfaces().MsgBmp));
   Tick(30);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
   EXPECT_EQ(form->Records().GameVar(5), 0);
   Click();
   Tick();
-  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().State(), state::kTaskScript);
   EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
   Tick();
   EXPECT_EQ(form->Records().GameVar(5), 1);
@@ -277,7 +277,7 @@ TEST_F(MessageGame, ReadSkipPassesReadPagesAndStopsAtUnreadOnes) {
   EXPECT_EQ(form->Records().GameState.CurMsgNo, 2);
   EXPECT_EQ(form->RunState().SkipActive, 0);  // unread: stops
   Tick(20);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
   // Return (a key, unlike a click, leaves the mode on) goes past page 2; the
   // read page 1 takes three ticks and page 3, unread, stops again.
   host.HeldKeys.insert(HostKey::Return);
@@ -285,11 +285,11 @@ TEST_F(MessageGame, ReadSkipPassesReadPagesAndStopsAtUnreadOnes) {
   host.HeldKeys.erase(HostKey::Return);
   Tick(3);
   EXPECT_EQ(form->Records().GameState.CurMsgNo, 1);
-  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().State(), state::kTaskScript);
   Tick();
   EXPECT_EQ(form->Records().GameState.CurMsgNo, 3);
   Tick(20);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
   EXPECT_EQ(form->RunState().ReadSkipMode, 1);
 }
 
@@ -311,7 +311,7 @@ TEST_F(MessageGame, HiddenWindowIgnoresInputUntilSpace) {
   form->RunState().AutoMode = 1;  // the keys switched it off
   form->RunState().AutoTimer = 5000;
   Tick(3);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
   EXPECT_TRUE(SameBytes(host.MainImage, testing::Probe(*form).Surfaces().CompBmp));
   // Space shows it again; the next tick draws it, and a due auto-advance fires.
   Press(HostKey::Space);
@@ -320,7 +320,7 @@ TEST_F(MessageGame, HiddenWindowIgnoresInputUntilSpace) {
   Tick();
   EXPECT_TRUE(SameRect(testing::Probe(*form).Surfaces().ScreenBmp, 0, 360,
                        testing::Probe(*form).Surfaces().MsgBmp, 0, 0, 640, 120));
-  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().State(), state::kTaskScript);
 }
 
 TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
@@ -351,7 +351,7 @@ TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
   ASSERT_TRUE(testing::Probe(*form).Sound().VoiceBuffer().IsPlaying());
   const uint32_t waiting = host.Now;
   while (host.Now - waiting < 3000) Tick(10);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
   host.PullAudio(44100);
   ASSERT_FALSE(testing::Probe(*form).Sound().VoiceBuffer().IsPlaying());
   const uint32_t silent = host.Now;
@@ -473,16 +473,16 @@ TEST_F(MessageGame, ChoiceRowsHitTestAtTheirEdgesAndFollowTheMouse) {
       EXPECT_TRUE(SameRect(host.MainImage, 0, top + 360, want, 0, top, 640, 24))
           << c.x << "," << c.y << " row " << k;
     }
-    EXPECT_EQ(form->RunState().EngineState, state::kWaitSelect);
+    EXPECT_EQ(form->RunState().State(), state::kWaitSelect);
   }
   // Return outside every row does nothing; a click on row 4 chooses 4.
   host.CursorMain = {100, 470};
   Press(HostKey::Return);
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitSelect);
+  EXPECT_EQ(form->RunState().State(), state::kWaitSelect);
   host.CursorMain = {608, 469};
   Click();
   Tick();
-  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().State(), state::kTaskScript);
   EXPECT_EQ(form->Records().GameVar(1), 4);
   EXPECT_EQ(host.AttachedMenu, PopupMenu::None);
   Tick();
@@ -506,13 +506,13 @@ TEST_F(MessageGame, RowsBeyondTheChoicesNeverLightAndSkipEndsAtAChoice) {
   host.CursorMain = {100, 425};                  // row 3
   Click();
   Tick();
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitSelect);
+  EXPECT_EQ(form->RunState().State(), state::kWaitSelect);
   EXPECT_TRUE(
       SameRect(host.MainImage, 0, 420, testing::Probe(*form).Surfaces().MsgBmp, 0, 60, 640, 24));
   host.CursorMain = {100, 400};
   Tick(10);  // Return is held back for ten ticks after the list came up
   Press(HostKey::Return);
-  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().State(), state::kTaskScript);
   EXPECT_EQ(form->Records().GameVar(1), 2);
 }
 
@@ -532,7 +532,7 @@ TEST_F(MessageGame, FloatingChoicesFollowOnlyTheFloatingCursor) {
                        640, 24));
   Click();
   Tick();
-  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().State(), state::kTaskScript);
   EXPECT_EQ(form->Records().GameVar(1), 2);
 }
 
@@ -570,17 +570,17 @@ TEST_F(MessageGame, LogReachesSixteenPagesAndStopsAtBothEnds) {
   EXPECT_TRUE(
       SameBytes(testing::Probe(*form).Surfaces().MsgBmp,
                 Expected(testing::Probe(*form).Surfaces().MsgBaseBmp, {u"ページ25"}, kTextSilver)));
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
 
   // A click leaves log view without advancing; the next one advances.
   Click();
   Tick();
   EXPECT_EQ(testing::Probe(*form).MessageLog().LogView, 0);
   EXPECT_TRUE(SameBytes(testing::Probe(*form).Surfaces().MsgBmp, current));
-  EXPECT_EQ(form->RunState().EngineState, state::kWaitMessage);
+  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
   Click();
   Tick();
-  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().State(), state::kTaskScript);
 }
 
 TEST_F(MessageGame, LogWithFewPagesStopsAtTheOldestAndClearEmptiesIt) {

@@ -43,7 +43,7 @@ class InterpreterTest : public EngineTest {
   void Start(const ScriptSet& scripts) {
     WriteScriptGame(dir.path(), scripts);
     ASSERT_NO_FATAL_FAILURE(Launch());
-    form->RunState().EngineState = state::kTaskScript;
+    form->RunState().Enter(state::kTaskScript);
     form->Records().ScriptPos() = -1;
   }
   void Start(const Script& one) { Start(ScriptSet{{1, one}}); }
@@ -160,7 +160,7 @@ TEST_F(InterpreterTest, VariableIndexesOutOfRangeReadZeroAndWriteNowhere) {
   const GameStateRecord game = form->Records().GameState;
   const SystemStateRecord sys = form->Records().SystemState;
   form->ScriptRunner().TaskScript();
-  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->RunState().State(), state::kHalt);
   EXPECT_EQ(std::memcmp(&form->Records().SystemState, &sys, sizeof sys), 0);
   GameStateRecord expected = game;
   expected.CallStack[0].Pos = 5;
@@ -270,7 +270,7 @@ TEST_F(InterpreterTest, ComparisonTableForJumpsAndCalls) {
     const int32_t base = static_cast<int32_t>(4 * i);
     form->Records().ScriptPos() = base - 1;
     form->Records().GameState.CallDepth = 1;
-    form->RunState().EngineState = state::kTaskScript;
+    form->RunState().Enter(state::kTaskScript);
     form->ScriptRunner().TaskScript();
     SCOPED_TRACE(::testing::Message()
                  << std::hex << "op 0x" << c.op << std::dec << " " << c.a << " vs " << c.b);
@@ -290,7 +290,7 @@ TEST_F(InterpreterTest, MissingLabelLandsOnRecordOne) {
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(form->Records().GameVar(1), 1);
   EXPECT_EQ(form->Records().GameVar(2), 3);
-  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->RunState().State(), state::kHalt);
 }
 
 TEST_F(InterpreterTest, DuplicateLabelTakesTheFirst) {
@@ -341,7 +341,7 @@ TEST_F(InterpreterTest, NestedCallsReturnInOrder) {
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(form->Records().GameVar(1), 321);
   EXPECT_EQ(form->Records().GameState.CallDepth, 1);
-  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->RunState().State(), state::kHalt);
 }
 
 TEST_F(InterpreterTest, ReturnWithoutCallRepeatsTheLastReturnPoint) {
@@ -373,7 +373,7 @@ TEST_F(InterpreterTest, ReturnAtAnExtremeDepthFromASaveStaysInsideTheStack) {
     SCOPED_TRACE(c.depth);
     form->Records().SetGameVar(1, 0);
     form->Records().ScriptPos() = -1;
-    form->RunState().EngineState = state::kTaskScript;
+    form->RunState().Enter(state::kTaskScript);
     GameStateRecord& game = form->Records().GameState;
     game.CallStack[1] = {1, 3};
     game.CallStack[32] = {1, 5};
@@ -381,7 +381,7 @@ TEST_F(InterpreterTest, ReturnAtAnExtremeDepthFromASaveStaysInsideTheStack) {
     form->ScriptRunner().TaskScript();
     EXPECT_EQ(form->Records().GameVar(1), c.entry);
     EXPECT_EQ(game.CallDepth, c.entry);
-    EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+    EXPECT_EQ(form->RunState().State(), state::kHalt);
     EXPECT_TRUE(host.Errors.empty());
   }
 }
@@ -404,7 +404,7 @@ TEST_F(InterpreterTest, ScriptNumberOfAChangeFromAVariable) {
   form->Records().SetGameVar(12, 2);
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(form->Records().CurScript(), 2);
-  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->RunState().State(), state::kHalt);
 }
 
 TEST_F(InterpreterTest, ComputedJumpMatchesRawLabelFields) {
@@ -422,7 +422,7 @@ TEST_F(InterpreterTest, ComputedJumpMatchesRawLabelFields) {
   form->Records().SetGameVar(20, -1);
   form->Records().SetGameVar(1, 0);
   form->Records().ScriptPos() = -1;
-  form->RunState().EngineState = state::kTaskScript;
+  form->RunState().Enter(state::kTaskScript);
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(form->Records().GameVar(1), 2);
 }
@@ -432,7 +432,7 @@ TEST_F(InterpreterTest, EndOfScriptRestartsAtRecordZeroNextTick) {
   form->DXTimer1Timer();
   EXPECT_EQ(form->Records().GameVar(1), 1);
   EXPECT_EQ(form->Records().ScriptPos(), -1);
-  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().State(), state::kTaskScript);
   form->DXTimer1Timer();
   EXPECT_EQ(form->Records().GameVar(1), 2);
 }
@@ -443,7 +443,7 @@ TEST_F(InterpreterTest, EndlessLoopYieldsAndGoesOnNextTick) {
   // Two instructions a round: the label is jumped over.
   const int32_t rounds = static_cast<int32_t>(ScriptRunner::kMaxInstrPerTick / 2);
   EXPECT_EQ(form->Records().GameVar(1), static_cast<int16_t>(rounds));
-  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().State(), state::kTaskScript);
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(form->Records().GameVar(1), static_cast<int16_t>(2 * rounds));
 }
@@ -465,7 +465,7 @@ TEST_F(InterpreterTest, TimeBudgetSplitsALongRunAcrossTicksUnseenByTheScript) {
   // With the clock standing still the whole run fits in one tick.
   Start(LongComputation());
   form->ScriptRunner().TaskScript();
-  ASSERT_EQ(form->RunState().EngineState, state::kHalt);
+  ASSERT_EQ(form->RunState().State(), state::kHalt);
   const GameStateRecord oneTick = form->Records().GameState;
   const SystemStateRecord oneTickSys = form->Records().SystemState;
 
@@ -474,12 +474,12 @@ TEST_F(InterpreterTest, TimeBudgetSplitsALongRunAcrossTicksUnseenByTheScript) {
   host.ClockStepPerRead = 1;
   Start(LongComputation());
   int ticks = 0;
-  while (form->RunState().EngineState == state::kTaskScript && ticks < 1000) {
+  while (form->RunState().State() == state::kTaskScript && ticks < 1000) {
     form->ScriptRunner().TaskScript();
     ++ticks;
   }
   EXPECT_GT(ticks, 1);
-  ASSERT_EQ(form->RunState().EngineState, state::kHalt);
+  ASSERT_EQ(form->RunState().State(), state::kHalt);
   EXPECT_EQ(std::memcmp(&form->Records().GameState, &oneTick, sizeof oneTick), 0);
   EXPECT_EQ(std::memcmp(&form->Records().SystemState, &oneTickSys, sizeof oneTickSys), 0);
 }
@@ -517,11 +517,11 @@ TEST_F(InterpreterTest, EveryInstructionThatDoesRealWorkIsTimed) {
     WriteFileBytes(dir / "GRP.ifx",
                    WriteGraphicsArchive({{100, {kGrpBmp, EncodeBmp(PatternPicture(64, 48, 5))}}}));
     ASSERT_NO_FATAL_FAILURE(Launch());
-    form->RunState().EngineState = state::kTaskScript;
+    form->RunState().Enter(state::kTaskScript);
     form->Records().ScriptPos() = -1;
     host.ClockStepPerRead = ScriptRunner::kTickBudgetMs;
     form->ScriptRunner().TaskScript();
-    EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+    EXPECT_EQ(form->RunState().State(), state::kTaskScript);
     if (c.timed) {
       EXPECT_EQ(form->Records().GameVar(1), 1);
     } else {
@@ -538,7 +538,7 @@ TEST_F(InterpreterTest, AWaitRunsTheWindowEventsSoTheScriptGoesOnInTheSameTick) 
   const int pumps = host.MessagePumps;
   form->ScriptRunner().TaskScript();
   EXPECT_GT(host.MessagePumps, pumps);
-  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->RunState().State(), state::kHalt);
   EXPECT_EQ(form->Records().GameVar(1), 1);
 }
 
@@ -547,7 +547,7 @@ TEST_F(InterpreterTest, RunningOffTheBufferRestartsTheScript) {
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(form->Records().GameVar(1), 1);
   EXPECT_EQ(form->Records().ScriptPos(), -1);
-  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().State(), state::kTaskScript);
 }
 
 TEST_F(InterpreterTest, PositionOutsideTheBufferFromASlotRestartsTheScript) {
@@ -558,7 +558,7 @@ TEST_F(InterpreterTest, PositionOutsideTheBufferFromASlotRestartsTheScript) {
     form->ScriptRunner().TaskScript();
     EXPECT_EQ(form->Records().GameVar(1), 0) << pos;
     EXPECT_EQ(form->Records().ScriptPos(), -1) << pos;
-    EXPECT_EQ(form->RunState().EngineState, state::kTaskScript) << pos;
+    EXPECT_EQ(form->RunState().State(), state::kTaskScript) << pos;
   }
 }
 
@@ -567,7 +567,7 @@ TEST_F(InterpreterTest, PositionOutsideTheBufferFromASlotRestartsTheScript) {
 TEST_F(InterpreterTest, ScreenUpdateModes) {
   struct Case {
     int a, b;
-    int32_t state;
+    EngineState state;
     int32_t duration;
     bool cut;
   };
@@ -582,9 +582,9 @@ TEST_F(InterpreterTest, ScreenUpdateModes) {
     TForm1 f(h, d.path());
     WriteScriptGame(d.path(), {{1, {Instr(op::kUpdate, 0, c.a, c.b), Halt()}}});
     f.FormCreate();
-    f.RunState().EngineState = state::kTaskScript;
+    f.RunState().Enter(state::kTaskScript);
     f.Transition().FxDuration = -1;
-    f.RunState().NextState = 77;
+    f.RunState().NextState = static_cast<EngineState>(77);
     // The scene is composed from the layers; the floating window shows the
     // message window image.
     testing::Probe(f).Surfaces().BgBmp.Fill(0x5A);
@@ -593,10 +593,10 @@ TEST_F(InterpreterTest, ScreenUpdateModes) {
     f.ScriptRunner().TaskScript();
     SCOPED_TRACE(::testing::Message() << "A " << c.a << " B " << c.b);
     EXPECT_EQ(f.Records().ScriptPos(), 0);  // returned after the update
-    EXPECT_EQ(f.RunState().EngineState, c.state);
+    EXPECT_EQ(f.RunState().State(), c.state);
     EXPECT_EQ(f.Transition().FxDuration, c.duration);
     if (c.state == state::kDispEffect) {
-      EXPECT_EQ(f.RunState().NextState, 0);
+      EXPECT_EQ(f.RunState().NextState, state::kTaskScript);
       EXPECT_EQ(f.Transition().FxStartTick, 4321u);
       EXPECT_EQ(f.Transition().FxFrame, 0);
     }
@@ -616,7 +616,7 @@ TEST_F(InterpreterTest, MessageAndChoiceSetTheirState) {
       TForm1 f(h, d.path());
       WriteScriptGame(d.path(), {{1, {Instr(code, 0, 0, 0, msg), Halt()}}});
       f.FormCreate();
-      f.RunState().EngineState = state::kTaskScript;
+      f.RunState().Enter(state::kTaskScript);
       testing::Probe(f).MessageLog().LogCursor = 9;
       testing::Probe(f).MessageLog().LogView = 1;
       f.MessageWindow().RevealCol = 5;
@@ -624,7 +624,7 @@ TEST_F(InterpreterTest, MessageAndChoiceSetTheirState) {
       testing::Probe(f).InputState().ClickPending = 1;
       f.ScriptRunner().TaskScript();
       SCOPED_TRACE(::testing::Message() << std::hex << code << std::dec << " " << msg);
-      EXPECT_EQ(f.RunState().EngineState,
+      EXPECT_EQ(f.RunState().State(),
                 code == op::kMessage ? state::kDispMessage : state::kDispSelect);
       EXPECT_EQ(f.Records().GameState.CurMsgNo, msg);
       EXPECT_EQ(testing::Probe(f).MessageLog().LogCursor, 1);
@@ -660,7 +660,7 @@ TEST_F(InterpreterTest, CharacterPlacement) {
   for (const Case& c : cases) {
     form->Records().GameState.CharaPlace = 55;
     form->Records().GameState.Chara1No = form->Records().GameState.Chara2No = -1;
-    form->RunState().EngineState = state::kTaskScript;
+    form->RunState().Enter(state::kTaskScript);
     form->ScriptRunner().TaskScript();
     EXPECT_EQ(form->Records().GameState.CharaPlace, c.place) << c.op << " " << c.b;
     EXPECT_EQ(c.op == op::kChara1 ? form->Records().GameState.Chara1No
@@ -679,17 +679,17 @@ TEST_F(InterpreterTest, WaitSleepsOnlyForNonNegativeTimes) {
   form->ScriptRunner().TaskScript();
   EXPECT_EQ(host.SleptMs, slept);
   EXPECT_EQ(form->Records().GameVar(1), 1);
-  form->RunState().EngineState = state::kTaskScript;
+  form->RunState().Enter(state::kTaskScript);
   form->ScriptRunner().TaskScript();
   EXPECT_GE(host.SleptMs, slept + 50);
-  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->RunState().State(), state::kHalt);
 }
 
 TEST_F(InterpreterTest, StateChangedDuringAWaitStopsTheScript) {
   Start(Script{Instr(op::kWait, 0, 30), Instr(op::kMessage, 0, 0, 0, 5), Halt()});
-  host.PendingEvents.push_back([this] { form->RunState().EngineState = state::kRestoreGame; });
+  host.PendingEvents.push_back([this] { form->RunState().Enter(state::kRestoreGame); });
   form->ScriptRunner().TaskScript();
-  EXPECT_EQ(form->RunState().EngineState, state::kRestoreGame);
+  EXPECT_EQ(form->RunState().State(), state::kRestoreGame);
   EXPECT_EQ(form->Records().ScriptPos(), 0);
   EXPECT_EQ(form->Records().GameState.CurMsgNo, 0);
 }
@@ -705,7 +705,7 @@ TEST_F(InterpreterTest, TitleMenuClearsTheGameButNotTheSystem) {
   testing::Probe(*form).MessageLog().LogCursor = 6;
   host.FloatVisible = true;
   form->ScriptRunner().TaskScript();
-  EXPECT_EQ(form->RunState().EngineState, state::kDispTitleMenu);
+  EXPECT_EQ(form->RunState().State(), state::kDispTitleMenu);
   EXPECT_EQ(form->Records().ScriptPos(), 1);
   for (int i = 1; i <= 512; ++i) ASSERT_EQ(form->Records().GameVar(i), 0) << i;
   EXPECT_EQ(form->Records().SysVar(8), 80);
@@ -728,7 +728,7 @@ TEST_F(InterpreterTest, SwitchesUnknownOpcodesAndHalt) {
   EXPECT_EQ(form->Records().GameState.ScriptSwitch1, 0);
   EXPECT_EQ(form->Records().GameState.FxSkippable, 1);
   EXPECT_EQ(form->Records().GameVar(1), 0);
-  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->RunState().State(), state::kHalt);
   EXPECT_EQ(form->Records().ScriptPos(), 5);
   form->DXTimer1Timer();  // the halt state has no handler
   EXPECT_EQ(form->Records().ScriptPos(), 5);
@@ -756,7 +756,7 @@ TEST_P(ReplayEndTest, ReturnsToTheSceneAlbum) {
   EXPECT_EQ(form->Records().ScriptPos(), 42);
   EXPECT_EQ(form->RunState().SceneReplay, 0);
   EXPECT_EQ(form->Records().GameState.CallDepth, 3);  // no pop
-  EXPECT_EQ(form->RunState().EngineState, state::kDispSceneAlbum);
+  EXPECT_EQ(form->RunState().State(), state::kDispSceneAlbum);
   EXPECT_FALSE(host.FloatVisible);
   EXPECT_EQ(host.FloatImage.Row(10)[10] == 0x21, GetParam().drawsFloat);
 }
@@ -773,7 +773,7 @@ TEST_F(InterpreterTest, ArchiveGoneDuringAChangeStopsTheGame) {
   form->ScriptRunner().TaskScript();
   ASSERT_EQ(host.Errors.size(), 1u);
   EXPECT_EQ(host.Errors[0], "ファイルが見つかりません");
-  EXPECT_EQ(form->RunState().EngineState, state::kHalt);
+  EXPECT_EQ(form->RunState().State(), state::kHalt);
   EXPECT_EQ(form->Records().CurScript(), 1);
   EXPECT_EQ(form->Records().GameVar(1), 0);
 }
@@ -821,13 +821,13 @@ TEST_F(InterpreterTest, RandomScriptsStayInsideTheirRecords) {
       return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&r.Reserved2),
                                   reinterpret_cast<const uint8_t*>(&r) + sizeof r);
     };
-    const std::set<int32_t> states = {
+    const std::set<EngineState> states = {
         state::kTaskScript,    state::kDispEffect,     state::kDispMessage, state::kDispSelect,
         state::kDispTitleMenu, state::kDispSceneAlbum, state::kHalt};
     for (int tick = 0; tick < 10; ++tick) {
       // Through the tick: pictures and messages that do not exist end it
       // with an error box, as they would in play.
-      f.RunState().EngineState = state::kTaskScript;
+      f.RunState().Enter(state::kTaskScript);
       f.DXTimer1Timer();
       ASSERT_GE(f.Records().ScriptPos(), -1) << round;
       ASSERT_LT(f.Records().ScriptPos(), kMaxScriptRecords) << round;
@@ -841,7 +841,7 @@ TEST_F(InterpreterTest, RandomScriptsStayInsideTheirRecords) {
         EXPECT_GE(g.CallStack[i].Pos, -1) << round;
         EXPECT_LT(g.CallStack[i].Pos, kMaxScriptRecords) << round;
       }
-      EXPECT_TRUE(states.count(f.RunState().EngineState)) << f.RunState().EngineState;
+      EXPECT_TRUE(states.count(f.RunState().State())) << f.RunState().State();
       EXPECT_EQ(g.SlotUsed, game0.SlotUsed);
       EXPECT_EQ(std::memcmp(g.SaveComment, game0.SaveComment, sizeof g.SaveComment), 0);
       EXPECT_EQ(settings(f.Records().SystemState), settings(sys0)) << round;

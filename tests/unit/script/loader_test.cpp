@@ -53,7 +53,7 @@ TEST_F(ScriptLoaderTest, StartupLoadsScriptOne) {
   EXPECT_TRUE(host.Errors.empty());
   EXPECT_EQ(form->Records().CurScript(), 1);
   EXPECT_TRUE(SameRecords(form->ScriptRunner().ScriptBuffer, 0, one));
-  EXPECT_EQ(form->RunState().EngineState, state::kInitGame);
+  EXPECT_EQ(form->RunState().State(), state::kInitGame);
 }
 
 TEST_F(ScriptLoaderTest, StartupWithoutScriptOneShowsTheBoxAndStillStarts) {

@@ -41,7 +41,7 @@ TEST_F(SoundTimerTest, APageLeftWaitingForWeeksStillAutoAdvances) {
   // Switched on now, the long-due page goes on at the next tick.
   form->MenuPicked(MenuItem::AutoAdvance);
   Tick();
-  EXPECT_EQ(form->RunState().EngineState, state::kTaskScript);
+  EXPECT_EQ(form->RunState().State(), state::kTaskScript);
   Tick();
   EXPECT_EQ(form->Records().GameVar(5), 1);
 }

@@ -75,7 +75,7 @@ struct Screen {
   std::string Digest;
 };
 
-const char* KindOf(int32_t engineState) {
+const char* KindOf(EngineState engineState) {
   switch (engineState) {
     case state::kWaitMessage:
       return "page";
@@ -168,7 +168,7 @@ int RunReplay(const fs::path& gameDir, const fs::path& journalPath, const Replay
   TForm1 form(replayer, dir.Path(), EngineLimits{}, unsynced);
   replayer.SetEngine(form);
 
-  int32_t lastState = -1;
+  std::optional<EngineState> lastState;
   int lastMessage = -1;
   size_t shown = 0;
   const auto shotPath = [&](size_t number, const Screen& s) {
@@ -182,7 +182,7 @@ int RunReplay(const fs::path& gameDir, const fs::path& journalPath, const Replay
         err << "stopped at tick " << options.Until << "\n";
         return 0;
       }
-      const int32_t engineState = form.RunState().EngineState;
+      const EngineState engineState = form.RunState().State();
       const int message = form.Records().GameState.CurMsgNo;
       const char* kind = KindOf(engineState);
       if (kind && (engineState != lastState || message != lastMessage)) {

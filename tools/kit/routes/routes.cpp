@@ -330,7 +330,7 @@ StateKey Explorer::Key(bool atChoice) {
                            run.SceneReplay, titleTaken_,      anyShown_};
   h.AddValue(modes);
   h.AddValue(run.ReplayReturnPos);
-  h.AddValue(run.EngineState);
+  h.AddValue(run.State());
   h.AddValue(bufferKey);
   return h.Key();
 }
@@ -384,7 +384,7 @@ bool Explorer::Choose(int row) {
   form_.FormMouseDown(true);
   const Records& rec = form_.Records();
   if (!Tick(rec.GameState.CallStack[0].ScriptNo, rec.GameState.CallStack[0].Pos)) return false;
-  return form_.RunState().EngineState == state::kTaskScript && form_.Records().GameVar(1) == row;
+  return form_.RunState().State() == state::kTaskScript && form_.Records().GameVar(1) == row;
 }
 
 int Explorer::Choice(RouteEdge& edge) {
@@ -462,7 +462,7 @@ int Explorer::Step(RouteEdge& edge) {
       break;
     }
     case op::kTitleMenu:
-      if (form_.RunState().EngineState != state::kDispTitleMenu) break;
+      if (form_.RunState().State() != state::kDispTitleMenu) break;
       // The first title menu of script 1 opens the game; any other is the
       // return to the title at an ending.
       if (titleTaken_ || script != 1) return End(NodeKind::Title, script, where);
@@ -520,7 +520,7 @@ int Explorer::RunSegment(RouteEdge& edge) {
            pos, false);
       return End(NodeKind::StepCap, script, pos);
     }
-    const int32_t engineState = form_.RunState().EngineState;
+    const EngineState engineState = form_.RunState().State();
     switch (engineState) {
       case state::kInitGame:
       case state::kDispSelect:
