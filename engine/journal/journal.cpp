@@ -296,8 +296,12 @@ bool Writer::Open(const fs::path& path, const Header& header, std::string& error
   // to be a regular file.
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (fd_ < 0) {
+    // A folder fails with EISDIR, a pipe nobody reads with ENXIO: either is
+    // named for what it is.
     const int err = errno;
-    error = path.string() + ": " + (err == EISDIR ? NotRegularReason(S_IFDIR) : ErrnoText(err));
+    struct stat st;
+    const bool other = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    error = path.string() + ": " + (other ? NotRegularReason(st.st_mode) : ErrnoText(err));
     return false;
   }
   struct stat st;
