@@ -62,6 +62,9 @@ mount_in bind /dev /dev
 mount_in devpts devpts /dev/pts
 mount_in tmpfs tmpfs /dev/shm
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# sudo looks the machine's own name up.
+grep -q "[[:space:]]$(hostname)\$" "$root/etc/hosts" 2>/dev/null ||
+  echo "127.0.1.1 $(hostname)" >>"$root/etc/hosts"
 
 if ! chroot "$root" id "$user" >/dev/null 2>&1; then
   chroot "$root" useradd --create-home --shell /bin/bash "$user"

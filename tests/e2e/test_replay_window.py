@@ -30,7 +30,10 @@ class ReplayWindowTest(EngineTestCase):
     def test_each_ending_replays_in_the_window_to_the_recorded_save_files(self):
         for ending in ("three-friends", "himawari", "hotaru"):
             with self.subTest(ending=ending):
-                code, log = self.replay(os.path.join(JOURNALS, ending + ".journal"))
+                journal = os.path.join(JOURNALS, ending + ".journal")
+                code, log = self.replay(journal)
+                # Every word of a replay names its journal.
+                self.assertIn(f"Torvane: replay: {journal}: ended at tick ", log)
                 self.assertIn("the save files are as recorded", log)
                 self.assertEqual(code, 0, log)
 
