@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/errors.h"
 #include "core/save_dir.h"
 #include "form/form1.h"
 #include "journal/recorder.h"
@@ -57,6 +58,7 @@ std::filesystem::path ExecutableDir() {
 }  // namespace
 
 int main() {
+  torvane::EndUncaughtExceptionsAsErrors("Torvane");
   torvane::TraceMark("main entered");
   // A second start ends at once, without a word.
   if (!torvane::AcquireInstanceLock("ZENNO_EXE")) return 0;
@@ -127,14 +129,24 @@ int main() {
   // A journal of the session, or one played back: both stand in the door.
   // A replay plays in a directory of its own, from the recorded save files.
   const char* record = std::getenv("TORVANE_RECORD");
+  if (record && *record && !(replay && *replay)) {
+    // A target that cannot take the journal (a folder, a pipe) ends the start
+    // here, before a window, as a journal that cannot be read does.
+    torvane::journal::Writer probe;
+    std::string error;
+    if (!probe.Open(record, {}, error)) {
+      std::fprintf(stderr, "Torvane: error: cannot record (%s)\n", error.c_str());
+      return 2;
+    }
+  }
   std::unique_ptr<torvane::journal::WindowReplay> replayDoor;
   torvane::journal::WindowReplay* replaying = nullptr;
   if (replay && *replay) {
     std::string error;
     replayDoor = torvane::journal::WindowReplay::Open(programDir, replay, error);
     if (!replayDoor) {
-      std::fprintf(stderr, "Torvane: replay: %s\n", error.c_str());
-      return 1;
+      std::fprintf(stderr, "Torvane: error: cannot replay (%s)\n", error.c_str());
+      return 2;
     }
     replaying = replayDoor.get();
   }
@@ -156,6 +168,9 @@ int main() {
   // A signal during a start-up error box has closed the engine already; the
   // event loop it asked to end was the box's, so this one must not start.
   if (host.ClosingBySignal()) return 0;
+  // A replay that stopped while its windows were made (a journal that ends
+  // before them) has nothing to show: its status, not a black window.
+  if (replaying && replaying->Closed()) return replaying->ExitCode();
   const int code = app.exec();
   return replaying ? replaying->ExitCode() : code;
 }

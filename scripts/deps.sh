@@ -13,7 +13,7 @@ packages=(
   xvfb xdotool x11-utils x11-apps wmctrl openbox imagemagick python3
   graphviz
   librsvg2-bin fluidsynth timgm6mb-soundfont espeak-ng sox
-  dpkg-dev desktop-file-utils appstream
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

@@ -26,6 +26,11 @@ std::string ErrorLine(const std::string& text, const std::string& detail);
 // without a box, such as a sound file that is skipped.
 void LogLine(const std::string& line);
 
+// Makes an exception that nothing catches, wherever it is thrown (inside
+// the window system's event loop too), end the program as an error does:
+// "PROGRAM: error: WHAT" on stderr and exit status 2, where it would abort.
+void EndUncaughtExceptionsAsErrors(const char* program);
+
 // Where LogLine writes: stderr, or the function a test hands in (an empty
 // one puts stderr back).
 void SetLogSink(std::function<void(const std::string&)> sink);

@@ -53,9 +53,10 @@ Surface::Surface(int width, int height, PixelFormat format)
 }
 
 void Surface::Fill(uint8_t value) {
+  if (value == 0 && blank_) return;
   // Page by page, from the page boundaries of the block: a page that is
   // still the system's shared zero page is read, never written.
-  uint8_t* p = pixels_.data();
+  uint8_t* p = Data();
   uint8_t* const end = p + pixels_.size();
   const size_t page = PageSize();
   while (p < end) {
@@ -71,6 +72,11 @@ void Surface::SetFormat(PixelFormat format) {
   Surface converted(width_, height_, format);
   CopyRect(converted, 0, 0, *this, Rect{0, 0, width_, height_});
   *this = std::move(converted);
+}
+
+void CopyRect(Surface& dst, int dstX, int dstY, const Surface& src, Rect srcRect) {
+  if (src.Blank() && dst.Blank() && src.Format() == dst.Format()) return;
+  CopyRect(dst, dstX, dstY, src.View(), srcRect);
 }
 
 void CopyRect(Surface& dst, int dstX, int dstY, PixelView src, Rect srcRect) {

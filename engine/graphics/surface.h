@@ -49,12 +49,26 @@ class Surface {
   PixelFormat Format() const { return format_; }
   int BytesPerPixel() const { return format_ == PixelFormat::Bgr24 ? 3 : 4; }
   int Stride() const { return stride_; }
-  uint8_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * stride_; }
+  // Handing out pixels to write ends the surface's blankness.
+  uint8_t* Row(int y) {
+    blank_ = false;
+    return pixels_.data() + static_cast<size_t>(y) * stride_;
+  }
   const uint8_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * stride_; }
-  uint8_t* Data() { return pixels_.data(); }
+  uint8_t* Data() {
+    blank_ = false;
+    return pixels_.data();
+  }
   const uint8_t* Data() const { return pixels_.data(); }
   size_t ByteSize() const { return pixels_.size(); }
   PixelView View() const { return {pixels_.data(), width_, height_, stride_, format_}; }
+
+  // Whether no pixel has been handed out for writing since the surface was
+  // made: then every byte is still zero, known without reading a page.
+  // Reading a page that was never touched is not free: a kernel without the
+  // shared zero page (some virtual machines' kernels) gives it memory of its
+  // own, so blankness is kept here rather than found by looking.
+  bool Blank() const { return blank_; }
 
   // Sets every byte to `value`, writing only the pages that hold another
   // byte: clearing a surface that was never drawn on takes no memory.
@@ -67,14 +81,14 @@ class Surface {
   int width_ = 0, height_ = 0, stride_ = 0;
   PixelFormat format_ = PixelFormat::Bgr24;
   std::vector<uint8_t, ZeroedAllocator<uint8_t>> pixels_;
+  bool blank_ = true;
 };
 
 // Copies a rectangle of `src` to (dstX, dstY) of `dst`, clipped to both.
 // Formats may differ; a 24-bit source becomes opaque in a 32-bit target.
 // A row that `dst` already holds in the same format is left unwritten.
 void CopyRect(Surface& dst, int dstX, int dstY, PixelView src, Rect srcRect);
-inline void CopyRect(Surface& dst, int dstX, int dstY, const Surface& src, Rect srcRect) {
-  CopyRect(dst, dstX, dstY, src.View(), srcRect);
-}
+// The same; a blank surface copied onto a blank one of its format touches neither.
+void CopyRect(Surface& dst, int dstX, int dstY, const Surface& src, Rect srcRect);
 
 }  // namespace torvane

@@ -1,12 +1,12 @@
 #include "journal/journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "core/file_io.h"
 #include "core/game_files.h"
@@ -23,14 +23,70 @@ constexpr char kMagic[8] = {'T', 'V', 'J', 'O', 'U', 'R', 'N', '\n'};
 constexpr size_t kMaxSaveBytes = 1 << 20;
 constexpr size_t kMaxFiles = 64;
 
-bool ReadFile(const fs::path& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  out.resize(static_cast<size_t>(size));
-  in.seekg(0);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
+// A save file whole, opened as the data files are: a pipe or a folder under a
+// save's name is not waited on or read. False when it is missing, is no
+// regular file, or is larger than `limit`.
+bool ReadSmallFile(const fs::path& path, uint64_t limit, std::vector<uint8_t>& out) {
+  DataFile file(path);
+  if (!file.ok() || file.Size() > limit) return false;
+  out.resize(static_cast<size_t>(file.Size()));
+  return file.ReadAt(0, out.data(), out.size()).ok();
+}
+
+// Every file a session may read from the save folder: the system file, the
+// slot files and the quick slot's, and the pictures beside them.
+std::vector<std::string> SaveFileNames() {
+  std::vector<std::string> names;
+  for (int slot = 0; slot <= kQuickSlot; ++slot) names.push_back(SlotFiles::SlotFileName(slot));
+  for (int slot = 1; slot <= kQuickSlot; ++slot) names.push_back(SlotFiles::PictureFileName(slot));
+  return names;
+}
+
+// Digest() over a stream of pieces: eight-byte words through the two lanes,
+// the tail folded in at the end. Pieces must be whole words but the last.
+class Digester {
+ public:
+  explicit Digester(uint64_t size) : a_(0x9E3779B97F4A7C15ull ^ size) {}
+  void Add(const uint8_t* data, size_t size) {
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, data + i, 8);
+      a_ = (a_ ^ w) * 0xFF51AFD7ED558CCDull;
+      a_ = (a_ << 31) | (a_ >> 33);
+      b_ = (b_ + w) * 0xC4CEB9FE1A85EC53ull;
+    }
+    if (size > i) std::memcpy(&tail_, data + i, size - i);
+  }
+  uint64_t Done() const {
+    const uint64_t a = (a_ ^ tail_) * 0xFF51AFD7ED558CCDull;
+    uint64_t h = a ^ ((b_ << 29) | (b_ >> 35));
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+  }
+
+ private:
+  uint64_t a_, b_ = 0xC2B2AE3D27D4EB4Full, tail_ = 0;
+};
+
+// A data file's size and digest, read a piece at a time: an archive of any
+// size costs a piece of memory. False when it cannot be read.
+bool DigestFile(const fs::path& path, FileDigest& out) {
+  DataFile file(path);
+  if (!file.ok()) return false;
+  Digester digest(file.Size());
+  std::vector<uint8_t> piece(size_t{1} << 20);
+  for (uint64_t at = 0; at < file.Size();) {
+    const auto n = static_cast<size_t>(std::min<uint64_t>(piece.size(), file.Size() - at));
+    if (!file.ReadAt(static_cast<int64_t>(at), piece.data(), n).ok()) return false;
+    digest.Add(piece.data(), n);
+    at += n;
+  }
+  out.Size = file.Size();
+  out.Digest = digest.Done();
+  return true;
 }
 
 // Zero runs as (0, length); other bytes as they are.
@@ -159,23 +215,9 @@ const char* TagName(Tag tag) {
 
 uint64_t Digest(const uint8_t* data, size_t size) {
   // Eight bytes at a time through two multiply-rotate lanes, then folded.
-  uint64_t a = 0x9E3779B97F4A7C15ull ^ size, b = 0xC2B2AE3D27D4EB4Full;
-  size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, data + i, 8);
-    a = (a ^ w) * 0xFF51AFD7ED558CCDull;
-    a = (a << 31) | (a >> 33);
-    b = (b + w) * 0xC4CEB9FE1A85EC53ull;
-  }
-  uint64_t tail = 0;
-  if (size > i) std::memcpy(&tail, data + i, size - i);
-  a = (a ^ tail) * 0xFF51AFD7ED558CCDull;
-  uint64_t h = a ^ ((b << 29) | (b >> 35));
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  return h;
+  Digester digest(size);
+  digest.Add(data, size);
+  return digest.Done();
 }
 
 std::string DigestText(uint64_t digest) {
@@ -189,11 +231,7 @@ std::vector<FileDigest> DigestGameData(const fs::path& gameDir) {
   for (const char* name :
        {kScriptArchiveName, kGraphicsArchiveName, kMessageFileName, kVoiceTableName}) {
     FileDigest f{name, 0, 0};
-    std::vector<uint8_t> bytes;
-    if (ReadFile(ResolveGamePath(gameDir, name), bytes)) {
-      f.Size = bytes.size();
-      f.Digest = Digest(bytes.data(), bytes.size());
-    }
+    if (!DigestFile(ResolveGamePath(gameDir, name), f)) f = {name, 0, 0};
     out.push_back(f);
   }
   // The sound folders by their names and sizes: reading every wave would
@@ -218,11 +256,9 @@ std::vector<FileDigest> DigestGameData(const fs::path& gameDir) {
 
 std::vector<SaveFile> ReadSaveFiles(const fs::path& dir) {
   std::vector<SaveFile> out;
-  for (int slot = 0; slot <= kSlotCount; ++slot) {
-    SaveFile f{SlotFiles::SlotFileName(slot), {}};
-    if (ReadFile(dir / f.Name, f.Bytes) && f.Bytes.size() <= kMaxSaveBytes) {
-      out.push_back(std::move(f));
-    }
+  for (const std::string& name : SaveFileNames()) {
+    SaveFile f{name, {}};
+    if (ReadSmallFile(dir / name, kMaxSaveBytes, f.Bytes)) out.push_back(std::move(f));
   }
   return out;
 }
@@ -259,9 +295,32 @@ Writer::~Writer() {
 }
 
 bool Writer::Open(const fs::path& path, const Header& header, std::string& error) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // As a data file is opened: a pipe or a device under the journal's name is
+  // refused at once, never waited on, and nothing is cut before it is known
+  // to be a regular file.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (fd_ < 0) {
-    error = path.string() + ": " + std::strerror(errno);
+    // A folder fails with EISDIR, a pipe nobody reads with ENXIO: either is
+    // named for what it is.
+    const int err = errno;
+    struct stat st;
+    const bool other = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    error = path.string() + ": " + (other ? NotRegularReason(st.st_mode) : ErrnoText(err));
+    return false;
+  }
+  struct stat st;
+  std::string why;
+  if (::fstat(fd_, &st) != 0) {
+    why = ErrnoText(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    why = NotRegularReason(st.st_mode);
+  } else if (::ftruncate(fd_, 0) != 0) {
+    why = ErrnoText(errno);
+  }
+  if (!why.empty()) {
+    error = path.string() + ": " + why;
+    ::close(fd_);
+    fd_ = -1;
     return false;
   }
   Bytes(kMagic, sizeof kMagic);
@@ -349,10 +408,52 @@ void Writer::Close() {
 
 // ---------------------------------------------------------------- Reader
 
-Reader::Reader(const fs::path& path) {
-  if (!ReadFile(path, bytes_)) throw JournalError(path.string() + ": cannot be read", 0);
-  if (bytes_.size() < sizeof kMagic || std::memcmp(bytes_.data(), kMagic, sizeof kMagic) != 0) {
-    throw JournalError(path.string() + ": not a Torvane journal", 0);
+// The file under the Reader: the header's bytes straight from it, then the
+// records inflated piece by piece into `ahead`.
+struct Reader::Stream {
+  explicit Stream(const fs::path& path) : file(path) {}
+  ~Stream() {
+    if (inflating) inflateEnd(&zip);
+  }
+  DataFile file;
+  uint64_t fileAt = 0;  // the next byte of the file to read
+  bool inflating = false;
+  bool ended = false;  // the records' stream ended, or the file did
+  z_stream zip{};
+  std::vector<uint8_t> packed;
+  // The bytes from offset `aheadAt` on, some already taken (for Rewind).
+  std::vector<uint8_t> ahead;
+  uint64_t aheadAt = 0;
+  uint64_t recordsAt = 0;  // the offset of the records' first byte
+  uint64_t inflated = 0;
+  uint64_t inflateLimit = 0;
+};
+
+namespace {
+
+constexpr size_t kPiece = size_t{1} << 16;
+// Deflate writes no more than this many bytes for each byte it packs.
+constexpr uint64_t kDeflateMostRatio = 1032;
+
+}  // namespace
+
+Reader::Reader(const fs::path& path) : in_(std::make_unique<Stream>(path)), name_(path.string()) {
+  const IoStatus& status = in_->file.Status();
+  if (!status.ok()) FailAt("cannot be read: " + status.Why(), 0);
+  in_->inflateLimit = std::max(kInflateFloor, kInflateRatio * in_->file.Size());
+  ReadHeader();
+  StartRecords();
+}
+
+Reader::~Reader() = default;
+
+void Reader::FailAt(const std::string& what, uint64_t offset) const {
+  throw JournalError(name_ + ": " + what, offset);
+}
+
+void Reader::ReadHeader() {
+  if (!Ensure(sizeof kMagic) || std::memcmp(in_->ahead.data(), kMagic, sizeof kMagic) != 0) {
+    FailAt("not a Torvane journal", 0);
   }
   pos_ = sizeof kMagic;
   header_.Format = static_cast<uint32_t>(Unsigned());
@@ -363,51 +464,115 @@ Reader::Reader(const fs::path& path) {
   header_.Build = Text(256);
   header_.Data = ReadDigests(*this);
   header_.Saves.resize(static_cast<size_t>(Bounded(0, kMaxFiles, "save file count")));
+  const std::vector<std::string> known = SaveFileNames();
   for (SaveFile& f : header_.Saves) {
     f.Name = Text(64);
     // Only the engine's own save names: a journal never writes elsewhere.
-    bool known = false;
-    for (int slot = 0; slot <= kSlotCount; ++slot) {
-      known = known || f.Name == SlotFiles::SlotFileName(slot);
+    if (std::find(known.begin(), known.end(), f.Name) == known.end()) {
+      Fail("a save file named \"" + f.Name + "\"");
     }
-    if (!known) Fail("a save file named \"" + f.Name + "\"");
     f.Bytes = UnpackZeros(*this);
   }
-  // The records follow, deflated: they replace the packed bytes, so offsets
-  // go on from the header's end.
-  const size_t headerEnd = pos_;
-  std::vector<uint8_t> records;
-  z_stream zip{};
-  if (inflateInit(&zip) != Z_OK) Fail("cannot start inflating the records");
-  zip.next_in = bytes_.data() + headerEnd;
-  zip.avail_in = static_cast<uInt>(bytes_.size() - headerEnd);
-  uint8_t chunk[1 << 16];
-  int result = Z_OK;
-  while (result == Z_OK) {
-    zip.next_out = chunk;
-    zip.avail_out = sizeof chunk;
-    result = inflate(&zip, Z_NO_FLUSH);
-    records.insert(records.end(), chunk, chunk + (sizeof chunk - zip.avail_out));
-    if (result == Z_BUF_ERROR && zip.avail_in == 0) break;  // cut short: read what is there
+}
+
+void Reader::StartRecords() {
+  // The header's offsets are the file's own; the records' go on from its
+  // end through the inflated bytes.
+  Stream& s = *in_;
+  if (inflateInit(&s.zip) != Z_OK) Fail("cannot start inflating the records");
+  s.inflating = true;
+  s.fileAt = pos_;
+  s.ahead.clear();
+  s.aheadAt = pos_;
+  s.recordsAt = pos_;
+  s.packed.resize(kPiece);
+}
+
+uint64_t Reader::MostLeft() const {
+  const Stream& s = *in_;
+  const uint64_t buffered = s.aheadAt + s.ahead.size() - pos_;
+  if (!s.inflating) return s.file.Size() - pos_;
+  if (s.ended) return buffered;
+  const uint64_t packedLeft = s.file.Size() - s.fileAt + s.zip.avail_in;
+  // What inflate may still hold back is a match's length, well under a kilobyte.
+  const uint64_t most = packedLeft * kDeflateMostRatio + 1024;
+  return buffered + std::min(most, s.inflateLimit - s.inflated);
+}
+
+bool Reader::Ensure(size_t size) const {
+  Stream& s = *in_;
+  const auto have = [&] { return s.aheadAt + s.ahead.size() - pos_; };
+  if (have() >= size) return true;
+  // What was taken goes, but for the few bytes Rewind may go back over.
+  const uint64_t keepFrom = std::max(s.aheadAt, pos_ > kRewindBytes ? pos_ - kRewindBytes : 0);
+  s.ahead.erase(s.ahead.begin(),
+                s.ahead.begin() + static_cast<std::ptrdiff_t>(keepFrom - s.aheadAt));
+  s.aheadAt = keepFrom;
+  while (have() < size) {
+    const size_t old = s.ahead.size();
+    if (!s.inflating) {
+      const uint64_t n =
+          std::min<uint64_t>(std::max<uint64_t>(size - have(), kPiece), s.file.Size() - s.fileAt);
+      if (n == 0) return false;
+      s.ahead.resize(old + n);
+      const IoStatus read = s.file.ReadAt(static_cast<int64_t>(s.fileAt), s.ahead.data() + old, n);
+      if (!read.ok()) FailAt("cannot be read: " + read.Why(), s.fileAt);
+      s.fileAt += n;
+      continue;
+    }
+    if (s.ended) return false;
+    if (s.zip.avail_in == 0) {
+      const auto n = static_cast<size_t>(std::min<uint64_t>(kPiece, s.file.Size() - s.fileAt));
+      if (n == 0) {
+        // Cut short, as a crash leaves it: the records up to the last flush.
+        s.ended = true;
+        return false;
+      }
+      const IoStatus read = s.file.ReadAt(static_cast<int64_t>(s.fileAt), s.packed.data(), n);
+      if (!read.ok()) FailAt("cannot be read: " + read.Why(), s.fileAt);
+      s.fileAt += n;
+      s.zip.next_in = s.packed.data();
+      s.zip.avail_in = static_cast<uInt>(n);
+    }
+    s.ahead.resize(old + kPiece);
+    s.zip.next_out = s.ahead.data() + old;
+    s.zip.avail_out = static_cast<uInt>(kPiece);
+    const int result = inflate(&s.zip, Z_NO_FLUSH);
+    const size_t made = kPiece - s.zip.avail_out;
+    s.ahead.resize(old + made);
+    s.inflated += made;
+    if (s.inflated > s.inflateLimit) {
+      FailAt("the records inflate to more than " + std::to_string(s.inflateLimit) +
+                 " bytes, more than a session's records in a journal of " +
+                 std::to_string(s.file.Size()) + " bytes",
+             s.recordsAt + s.inflateLimit);
+    }
+    if (result == Z_STREAM_END) {
+      s.ended = true;
+    } else if (result != Z_OK && !(result == Z_BUF_ERROR && s.zip.avail_in == 0)) {
+      FailAt(std::string("the records are corrupt (") + (s.zip.msg ? s.zip.msg : "bad data") +
+                 ") in the file",
+             s.fileAt - s.zip.avail_in);
+    }
   }
-  const size_t failedAt = headerEnd + (bytes_.size() - headerEnd - zip.avail_in);
-  const std::string why = zip.msg ? zip.msg : "bad data";
-  inflateEnd(&zip);
-  if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
-    throw JournalError("the records are corrupt (" + why + ") in the file", failedAt);
+  return true;
+}
+
+void Reader::Rewind(uint64_t offset) {
+  if (offset < in_->aheadAt || offset > in_->aheadAt + in_->ahead.size()) {
+    Fail("cannot go back to byte " + std::to_string(offset));
   }
-  bytes_.resize(headerEnd);
-  bytes_.insert(bytes_.end(), records.begin(), records.end());
+  pos_ = offset;
 }
 
 Tag Reader::Peek() const {
-  if (AtEnd()) Fail("the journal is cut short");
-  return static_cast<Tag>(bytes_[pos_]);
+  if (!Ensure(1)) Fail("the journal is cut short");
+  return static_cast<Tag>(in_->ahead[pos_ - in_->aheadAt]);
 }
 
 uint8_t Reader::Byte() {
-  if (AtEnd()) Fail("the journal is cut short");
-  return bytes_[pos_++];
+  if (!Ensure(1)) Fail("the journal is cut short");
+  return in_->ahead[pos_++ - in_->aheadAt];
 }
 
 uint64_t Reader::Unsigned() {
@@ -424,7 +589,7 @@ int64_t Reader::Bounded(int64_t lo, int64_t hi, const char* what) {
   const uint64_t at = pos_;
   const uint64_t v = Unsigned();
   if (v > static_cast<uint64_t>(hi) || static_cast<int64_t>(v) < lo) {
-    throw JournalError(std::string(what) + " " + std::to_string(v) + " out of range", at);
+    FailAt(std::string(what) + " " + std::to_string(v) + " out of range", at);
   }
   return static_cast<int64_t>(v);
 }
@@ -436,9 +601,14 @@ std::string Reader::Text(size_t limit) {
 }
 
 std::vector<uint8_t> Reader::Bytes(size_t size) {
-  if (size > bytes_.size() - pos_) Fail("the journal is cut short");
-  std::vector<uint8_t> out(bytes_.begin() + static_cast<std::ptrdiff_t>(pos_),
-                           bytes_.begin() + static_cast<std::ptrdiff_t>(pos_ + size));
+  // Checked before anything is taken for it: a length no file this size can
+  // hold is refused, not read towards.
+  if (size > MostLeft()) {
+    Fail("a length of " + std::to_string(size) + " bytes, more than the journal holds after it");
+  }
+  if (!Ensure(size)) Fail("the journal is cut short");
+  const auto from = in_->ahead.begin() + static_cast<std::ptrdiff_t>(pos_ - in_->aheadAt);
+  std::vector<uint8_t> out(from, from + static_cast<std::ptrdiff_t>(size));
   pos_ += size;
   return out;
 }

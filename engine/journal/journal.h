@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -177,17 +178,33 @@ class Writer {
   std::vector<uint8_t> buffer_, packed_;
 };
 
+// Reads a journal as a stream: the header from the file, then the records
+// inflated a piece at a time as they are taken, so that memory stays small
+// whatever the records inflate to. Every length is checked against the bytes
+// the journal can still give before anything is taken for it, and the records
+// may inflate to at most kInflateRatio times the file's size (plus a floor for
+// small files): a session's records never pack that tightly. Every refusal is
+// a JournalError naming the file and the byte.
 class Reader {
  public:
-  // Reads the whole journal and its header, and inflates the records;
-  // throws JournalError. Offsets count the header's bytes and then the
-  // records' inflated bytes.
+  // Opens the journal as the data files are opened (a regular file only,
+  // never waiting on a pipe or device) and reads its header; throws JournalError.
+  // Offsets count the header's bytes and then the records' inflated bytes.
   explicit Reader(const std::filesystem::path& path);
+  ~Reader();
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  static constexpr uint64_t kInflateRatio = 256;
+  static constexpr uint64_t kInflateFloor = uint64_t{16} << 20;
+  // How far back Rewind reaches: a record's tag and the numbers after it.
+  static constexpr uint64_t kRewindBytes = 64;
 
   const Header& Head() const { return header_; }
-  bool AtEnd() const { return pos_ >= bytes_.size(); }
+  bool AtEnd() const { return !Ensure(1); }
   uint64_t Offset() const { return pos_; }
-  void Rewind(uint64_t offset) { pos_ = static_cast<size_t>(offset); }
+  // Goes back to `offset`, at most kRewindBytes before the furthest byte taken.
+  void Rewind(uint64_t offset);
   Tag Peek() const;
   uint8_t Byte();
   Tag Take() { return static_cast<Tag>(Byte()); }
@@ -200,11 +217,22 @@ class Reader {
   int64_t Bounded(int64_t lo, int64_t hi, const char* what);
   std::string Text(size_t limit);
   std::vector<uint8_t> Bytes(size_t size);
-  [[noreturn]] void Fail(const std::string& what) const { throw JournalError(what, pos_); }
+  [[noreturn]] void Fail(const std::string& what) const { FailAt(what, pos_); }
 
  private:
-  std::vector<uint8_t> bytes_;
-  size_t pos_ = 0;
+  [[noreturn]] void FailAt(const std::string& what, uint64_t offset) const;
+  // Whether `size` bytes from the current offset can be had, reading and
+  // inflating what is needed; false at the journal's end.
+  bool Ensure(size_t size) const;
+  // At most how many more bytes the journal can give from the current offset.
+  uint64_t MostLeft() const;
+  void ReadHeader();
+  void StartRecords();
+
+  struct Stream;
+  std::unique_ptr<Stream> in_;
+  std::string name_;
+  uint64_t pos_ = 0;
   Header header_;
 };
 

@@ -41,7 +41,10 @@ void WindowReplay::Begin(Host& host, const EngineFactory& makeEngine) {
 
 void WindowReplay::Stop(const std::string& message, int code) {
   if (stopped_) return;
-  std::fprintf(stderr, "Torvane: replay: %s\n", message.c_str());
+  // Every word of the replay names its journal: a player may run several.
+  const bool named = message.rfind(journal_ + ": ", 0) == 0;
+  std::fprintf(stderr, "Torvane: replay: %s%s\n", named ? "" : (journal_ + ": ").c_str(),
+               message.c_str());
   exitCode_ = code;
   stopped_ = true;
   host_->SetFrameTimer(false);
@@ -58,8 +61,8 @@ void WindowReplay::Created(HostWindow window) {
 
 void WindowReplay::Close() {
   if (!stopped_) {
-    std::fprintf(stderr, "Torvane: replay: closed at tick %lld, before the journal's end\n",
-                 static_cast<long long>(replayer_->Ticks()));
+    std::fprintf(stderr, "Torvane: replay: %s: closed at tick %lld, before the journal's end\n",
+                 journal_.c_str(), static_cast<long long>(replayer_->Ticks()));
     stopped_ = true;
   }
 }

@@ -47,11 +47,13 @@ class WindowReplay : public WindowEvents {
   void Created(HostWindow window);
   void Close();
   void Tick();
-  explicit WindowReplay(const std::filesystem::path& journal) : reader_(journal) {}
+  explicit WindowReplay(const std::filesystem::path& journal)
+      : journal_(journal.string()), reader_(journal) {}
   // Ends the replay with a message; the window closes.
   void Stop(const std::string& message, int code);
 
   Host* host_ = nullptr;
+  std::string journal_;
   Reader reader_;
   std::optional<ReplayDir> dir_;
   std::optional<Replayer> replayer_;

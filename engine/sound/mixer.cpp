@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace torvane {
@@ -59,6 +60,13 @@ void SoundBuffer::Play(bool looped) {
   if (!playing_) position_ = 0;
   looped_ = looped;
   playing_ = sound_ != nullptr && sound_->Frames() > 0;
+}
+
+uint32_t SoundBuffer::LengthMs() const {
+  std::lock_guard guard(mixer_.lock_);
+  if (sound_ == nullptr) return 0;
+  return static_cast<uint32_t>(
+      std::min<uint64_t>(uint64_t{sound_->Frames()} * 1000 / kAudioRate, UINT32_MAX));
 }
 
 void SoundBuffer::MixInto(float* acc, size_t frames, float gain) {

@@ -57,6 +57,8 @@ class SoundBuffer : public MixerChannel {
   void Load(std::shared_ptr<const PcmSound> sound);
   // Plays from the beginning, or goes on when already playing.
   void Play(bool looped);
+  // How long the loaded sound lasts, as its file gives it; 0 with none.
+  uint32_t LengthMs() const;
 
  private:
   void MixInto(float* acc, size_t frames, float gain) override;

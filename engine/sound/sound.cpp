@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -194,6 +195,7 @@ void Sound::PlayVOICE(int no) {
   SoundTimerOff timerOff(clock_);
   device_->PumpAudio();
   if (voiceBuffer_.IsPlaying()) voiceBuffer_.Stop();
+  voiceLeftMs_ = 0;
   if (no < 1 || input_.CtrlKey != 0 || input_.ReturnKey != 0) return;
   const std::string name = GetVoiceFileName(no);
   if (name.empty()) return;
@@ -207,6 +209,7 @@ void Sound::PlayVOICE(int no) {
     if (!LoadInto(voiceBuffer_, path)) return;
     voiceBuffer_.SetVolume(GetVolume(records_.SystemState.VoiceVolume));
     voiceBuffer_.Play(false);
+    voiceLeftMs_ = voiceBuffer_.LengthMs();
     return;
   }
 }
@@ -228,8 +231,11 @@ void Sound::SoundTimerTimer() {
                        ? kLimit
                        : run_.AutoTimer + layout::kSoundTimerMs;
   device_->PumpAudio();
-  // Auto-advance counts from the end of the voice.
-  if (voiceBuffer_.IsPlaying()) run_.AutoTimer = 0;
+  // Auto-advance counts from the end of the voice: when the device has
+  // played it, or when its length has passed, as a device that takes no
+  // frames (or takes them late) never ends it.
+  voiceLeftMs_ = std::max<int64_t>(0, voiceLeftMs_ - layout::kSoundTimerMs);
+  if (voiceBuffer_.IsPlaying() && voiceLeftMs_ > 0) run_.AutoTimer = 0;
   bgmStream_.Update();
 }
 

@@ -91,6 +91,9 @@ class Sound : public SoundVolumes {
   Mixer mixer_;
   torvane::BgmStream bgmStream_{mixer_, kBgmBufferMs};
   SoundBuffer se1Buffer_{mixer_}, se2Buffer_{mixer_}, voiceBuffer_{mixer_};
+  // What is left of the voice's length, counted down by the sound timer's
+  // beats: auto-advance waits this long whether or not a device plays it.
+  int64_t voiceLeftMs_ = 0;
 };
 
 }  // namespace torvane

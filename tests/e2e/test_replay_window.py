@@ -4,6 +4,7 @@ recording did, and writes nothing into the game directory."""
 
 import os
 import unittest
+import zlib
 
 from xharness import EngineTestCase, GameDir, wait_exit
 
@@ -29,7 +30,10 @@ class ReplayWindowTest(EngineTestCase):
     def test_each_ending_replays_in_the_window_to_the_recorded_save_files(self):
         for ending in ("three-friends", "himawari", "hotaru"):
             with self.subTest(ending=ending):
-                code, log = self.replay(os.path.join(JOURNALS, ending + ".journal"))
+                journal = os.path.join(JOURNALS, ending + ".journal")
+                code, log = self.replay(journal)
+                # Every word of a replay names its journal.
+                self.assertIn(f"Torvane: replay: {journal}: ended at tick ", log)
                 self.assertIn("the save files are as recorded", log)
                 self.assertEqual(code, 0, log)
 
@@ -42,6 +46,49 @@ class ReplayWindowTest(EngineTestCase):
         code, log = self.replay(cut)
         self.assertRegex(log, r"cut short.*at byte \d+")
         self.assertEqual(code, 1, log)
+
+    def test_a_journal_or_target_that_is_no_file_ends_the_start_naming_it(self):
+        folder = self.game.file("folder.journal")
+        os.mkdir(folder)
+        pipe = self.game.file("pipe.journal")
+        os.mkfifo(pipe)
+        cases = [
+            ("TORVANE_REPLAY", folder, "cannot replay", "a folder, not a regular file"),
+            ("TORVANE_REPLAY", pipe, "cannot replay", "a named pipe, not a regular file"),
+            ("TORVANE_RECORD", folder, "cannot record", "a folder, not a regular file"),
+            ("TORVANE_RECORD", pipe, "cannot record", "a named pipe, not a regular file"),
+        ]
+        for variable, path, what, why in cases:
+            with self.subTest(variable=variable, path=os.path.basename(path)):
+                proc = self.start(self.game, env=dict(self.x.env, **{variable: path}))
+                # A pipe is not waited on: the start ends at once.
+                code = wait_exit(proc, 30)
+                log = self.engine_log(proc)
+                self.assertIn(f"Torvane: error: {what} ({path}: ", log)
+                self.assertIn(why, log)
+                self.assertEqual(code, 2, log)
+
+    def test_a_journal_ending_before_the_window_ends_with_its_status(self):
+        with open(os.path.join(JOURNALS, "three-friends.journal"), "rb") as f:
+            data = f.read()
+        # The header alone: the records are the deflated stream after it.
+        start = next(i for i in range(8, len(data))
+                     if data[i:i + 2] == b"\x78\x9c" and self.inflates(data[i:]))
+        header = self.game.file("header.journal")
+        with open(header, "wb") as f:
+            f.write(data[:start])
+        proc = self.start(self.game, env=dict(self.x.env, TORVANE_REPLAY=header))
+        code = wait_exit(proc, 30)
+        log = self.engine_log(proc)
+        self.assertIn(header + ": the journal ends before the window was made", log)
+        self.assertEqual(code, 1, log)
+
+    @staticmethod
+    def inflates(data):
+        try:
+            return len(zlib.decompressobj().decompress(data)) > 100
+        except zlib.error:
+            return False
 
 
 if __name__ == "__main__":

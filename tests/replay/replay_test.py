@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 KIT = os.environ.get("TORVANE_KIT")
@@ -25,6 +26,13 @@ def replay(game, journal, *args):
     proc = subprocess.run([KIT, "replay", game, journal, *args], stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, text=True)
     return proc.returncode, proc.stdout, proc.stderr
+
+
+def inflates(data):
+    try:
+        return len(zlib.decompressobj().decompress(data)) > 100
+    except zlib.error:
+        return False
 
 
 def journal_path(name):
@@ -151,6 +159,34 @@ class ReplayTest(unittest.TestCase):
                 if want is not None:
                     self.assertEqual(code, want, err)
                 self.assertRegex(err, pattern)
+
+    def test_a_journal_that_is_no_file_is_refused_at_once_naming_it(self):
+        folder = os.path.join(self.tmp, "folder.journal")
+        os.mkdir(folder)
+        pipe = os.path.join(self.tmp, "pipe.journal")
+        os.mkfifo(pipe)
+        for path, why in ((folder, "a folder"), (pipe, "a named pipe")):
+            with self.subTest(why):
+                # A pipe nobody writes is not waited on.
+                proc = subprocess.run([KIT, "replay", GAME, path], stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, text=True, timeout=60)
+                self.assertEqual(proc.returncode, 2, proc.stderr)
+                self.assertIn(f"torvane-kit: error: cannot replay ({path}: ", proc.stderr)
+                self.assertIn(why + ", not a regular file", proc.stderr)
+
+    def test_records_that_inflate_beyond_any_session_are_refused_with_where(self):
+        with open(journal_path("hotaru"), "rb") as f:
+            good = f.read()
+        # The records are the deflated stream after the header: in their place,
+        # 64 MiB of one record the replay takes and goes on from (the held
+        # keys, none), packed a thousand to one.
+        start = next(i for i in range(8, len(good))
+                     if good[i:i + 2] == b"\x78\x9c" and inflates(good[i:]))
+        bomb = zlib.compressobj()
+        packed = bomb.compress(b"\x41\x00" * (32 << 20)) + bomb.flush()
+        code, _, err = self.bad_journal(good[:start] + packed)
+        self.assertEqual(code, 2, err)
+        self.assertRegex(err, r"the records inflate to more than \d+ bytes.*at byte \d+")
 
     def test_a_journal_of_another_build_replays_with_a_warning(self):
         with open(journal_path("hotaru"), "rb") as f:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "check.h"
+#include "core/errors.h"
 #include "dump.h"
 #include "project.h"
 #include "routes/replay.h"
@@ -141,6 +142,7 @@ int Replay(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace torvane::kit;
+  torvane::EndUncaughtExceptionsAsErrors("torvane-kit");
   if (argc < 3) return Usage();
   const std::string cmd = argv[1];
   const fs::path input = argv[2];

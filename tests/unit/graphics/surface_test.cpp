@@ -81,5 +81,36 @@ TEST(SurfaceCopyTest, RowsAlreadyHeldAndRowsThatDifferBothEndAsTheSource) {
   EXPECT_EQ(std::memcmp(dst.Data(), src.Data(), src.ByteSize()), 0);
 }
 
+// A surface known blank skips its work only while nothing wrote to it: every
+// way of writing ends the blankness, and a blank source still clears what it
+// is copied onto.
+TEST(SurfaceBlankTest, WhatWasWrittenIsClearedOrCopiedOverAsIfNoPageWereSkipped) {
+  Surface drawn(32, 4, PixelFormat::Bgr24);
+  drawn.Row(3)[5] = 9;
+  EXPECT_FALSE(drawn.Blank());
+  drawn.Fill(0);
+  EXPECT_TRUE(AllBytes(drawn, 0));
+
+  Surface viaData(32, 4, PixelFormat::Bgr24);
+  viaData.Data()[7] = 9;
+  viaData.Fill(0);
+  EXPECT_TRUE(AllBytes(viaData, 0));
+
+  const Surface blank(32, 4, PixelFormat::Bgr24);
+  Surface under(32, 4, PixelFormat::Bgr24);
+  under.Fill(0x33);
+  CopyRect(under, 0, 0, blank, Rect{0, 0, 32, 4});
+  EXPECT_TRUE(AllBytes(under, 0));
+
+  // A blank 24-bit picture in 32 bits is opaque black, not blank.
+  Surface wide(32, 4, PixelFormat::Bgra32);
+  CopyRect(wide, 0, 0, blank, Rect{0, 0, 32, 4});
+  EXPECT_EQ(wide.Row(2)[4 * 7 + 3], 0xFF);
+  Surface converted(32, 4, PixelFormat::Bgr24);
+  converted.SetFormat(PixelFormat::Bgra32);
+  EXPECT_FALSE(converted.Blank());
+  EXPECT_EQ(converted.Row(3)[4 * 31 + 3], 0xFF);
+}
+
 }  // namespace
 }  // namespace torvane

@@ -338,8 +338,10 @@ TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
     EXPECT_GE(waited, seconds * 1000u - 100);
     EXPECT_LE(waited, seconds * 1000u + 10);
   }
-  // A voice that plays on holds the count at 0 at every beat: counting starts
-  // when it falls silent. The test's sound device plays only what is pulled.
+  // A voice holds the count at 0 for its length as its file gives it, played
+  // or not: the test's sound device takes only what is pulled, and nothing
+  // is, as a device that stalls would. The page goes on one second after the
+  // voice's second has passed.
   host = testing::TestHost();
   ASSERT_NO_FATAL_FAILURE(Build("msg 1\nset g5 1\nhalt\n", "@1 voice=v1\nこえ\n"));
   WriteFileBytes(game / "VOICE" / "v1.wav",
@@ -347,17 +349,15 @@ TEST_F(MessageGame, AutoAdvanceWaitsAutoWaitSecondsAfterThePageCompletes) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   form->Records().SystemState.AutoWaitSec = 1;
   form->MenuPicked(MenuItem::AutoAdvance);
-  ASSERT_GT(TickUntil(state::kWaitMessage), 0);
-  ASSERT_TRUE(testing::Probe(*form).Sound().VoiceBuffer().IsPlaying());
-  const uint32_t waiting = host.Now;
-  while (host.Now - waiting < 3000) Tick(10);
-  EXPECT_EQ(form->RunState().State(), state::kWaitMessage);
-  host.PullAudio(44100);
-  ASSERT_FALSE(testing::Probe(*form).Sound().VoiceBuffer().IsPlaying());
-  const uint32_t silent = host.Now;
-  ASSERT_GT(TickUntil(state::kTaskScript, 2000), 0);
-  EXPECT_GE(host.Now - silent, 900u);
-  EXPECT_LE(host.Now - silent, 1010u);
+  const SoundBuffer& voice = testing::Probe(*form).Sound().VoiceBuffer();
+  while (!voice.IsPlaying() && host.Now < 10000) Tick();
+  ASSERT_TRUE(voice.IsPlaying());
+  const uint32_t voiced = host.Now;
+  ASSERT_GT(TickUntil(state::kTaskScript, 4000), 0);
+  EXPECT_TRUE(voice.IsPlaying());
+  // Both waits are counted in the sound timer's beats of 100 ms.
+  EXPECT_GE(host.Now - voiced, 1800u);
+  EXPECT_LE(host.Now - voiced, 2110u);
 }
 
 TEST_F(MessageGame, WaitMarkerCyclesFromThePartsSheetWithItsTransparentColour) {

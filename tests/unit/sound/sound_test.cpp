@@ -276,7 +276,7 @@ TEST_F(SoundGame, AVoiceStartsOnlyWithoutCtrlOrReturnAndPlaysEvenWhenSilent) {
 
 TEST_F(SoundGame, AutoTimerHoldsAtZeroWhileTheVoicePlays) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  Put("VOICE/ab12.wav", Ramp(4410, 7));  // 100 ms
+  Put("VOICE/ab12.wav", Ramp(17640, 7));  // 400 ms
   S().PlayVOICE(1);
   RunState& run = form->RunState();
   run.AutoTimer = 700;
@@ -284,9 +284,26 @@ TEST_F(SoundGame, AutoTimerHoldsAtZeroWhileTheVoicePlays) {
     form->SoundTimerTimer();
     EXPECT_EQ(run.AutoTimer, 0);
   }
-  Pull(4410);
+  // Played out before its length has passed in beats: the count starts.
+  Pull(17640);
   form->SoundTimerTimer();
   EXPECT_EQ(run.AutoTimer, 100);
+}
+
+TEST_F(SoundGame, ADeviceThatTakesNoFramesHoldsAutoAdvanceOnlyForTheVoicesLength) {
+  // The device is open but never pulls: the voice never ends there.
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(S().HasDevice());
+  Put("VOICE/ab12.wav", Ramp(44100, 8));  // one second
+  S().PlayVOICE(1);
+  RunState& run = form->RunState();
+  for (int beat = 1; beat < 10; ++beat) {
+    form->SoundTimerTimer();
+    EXPECT_EQ(run.AutoTimer, 0) << "beat " << beat;
+  }
+  form->SoundTimerTimer();
+  EXPECT_EQ(run.AutoTimer, 100);
+  EXPECT_TRUE(S().VoiceBuffer().IsPlaying());
 }
 
 TEST_F(SoundGame, WithoutASoundCardTheVoiceStillEndsInTime) {

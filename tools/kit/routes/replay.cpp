@@ -122,7 +122,7 @@ int RunReplay(const fs::path& gameDir, const fs::path& journalPath, const Replay
   try {
     reader = std::make_unique<journal::Reader>(journalPath);
   } catch (const journal::JournalError& e) {
-    err << journalPath.string() << ": " << e.what() << "\n";
+    err << "torvane-kit: error: cannot replay (" << e.what() << ")\n";  // names the journal
     return 2;
   }
   const journal::Header& head = reader->Head();
@@ -217,8 +217,8 @@ int RunReplay(const fs::path& gameDir, const fs::path& journalPath, const Replay
     err << "replay diverged at " << e.what() << "\n";
     return 1;
   } catch (const journal::JournalError& e) {
-    err << journalPath.string() << ": bad journal after tick " << replayer.Ticks() << ": "
-        << e.what() << "\n";
+    err << "torvane-kit: error: bad journal after tick " << replayer.Ticks() << " (" << e.what()
+        << ")\n";
     return 2;
   }
   if (!options.Hashes.empty() && shown != kept.size()) {

@@ -566,7 +566,8 @@ int Explorer::RunSegment(RouteEdge& edge) {
         return End(NodeKind::Halt, script, pos);
       default: {
         char text[64];
-        std::snprintf(text, sizeof text, "the engine waits in state 0x%X", engineState);
+        std::snprintf(text, sizeof text, "the engine waits in state 0x%X",
+                      static_cast<unsigned>(engineState));
         Warn(text, script, pos, true);
         return End(NodeKind::Stuck, script, pos, text);
       }
