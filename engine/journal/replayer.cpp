@@ -146,10 +146,11 @@ void Replayer::Nested(PumpPoint where) {
       Diverged(std::string("the journal holds ") + TagName(head.Tagged) +
                " nested deeper than the engine is");
     }
-    if (journal_.Head().Format >= 2 && head.Pump != where) {
-      Diverged(std::string("the journal holds ") + TagName(head.Tagged) + " taken at pump point " +
-               PumpName(head.Pump) + ", the engine pumps at " + PumpName(where));
-    }
+    // A call taken at another pump point of this level came later, at that
+    // point: the tick's message step takes a click, then the menu the tick
+    // opens takes its own calls, with no answer of a port between them. One
+    // the engine never pumps for is refused where the level ends.
+    if (journal_.Head().Format >= 2 && head.Pump != where) return;
     Dispatch();
   }
 }
@@ -190,8 +191,12 @@ bool Replayer::Step() {
     return false;
   }
   if (NextCall().Depth != 0) {
-    Diverged(std::string("the journal holds ") + TagName(NextCall().Tagged) +
-             " nested where the engine waits for the window system");
+    const CallHead& head = NextCall();
+    const std::string taken = journal_.Head().Format >= 2
+                                  ? std::string(" taken at pump point ") + PumpName(head.Pump)
+                                  : std::string();
+    Diverged(std::string("the journal holds ") + TagName(head.Tagged) + taken + " at depth " +
+             std::to_string(head.Depth) + ", where the engine waits for the window system");
   }
   Dispatch();
   return true;

@@ -178,6 +178,34 @@ INSTANTIATE_TEST_SUITE_P(DialogPlace, JournalSettingsTest, ::testing::Bool(),
                            return info.param ? "InsideThePick" : "AfterTheTick";
                          });
 
+// A click the tick's message step takes, then the menu that tick opens for
+// it, which takes calls of its own: two pump points of one tick with no
+// answer of a port between them. Each call replays at its own point.
+TEST_F(JournalTest, AClickInATickAndTheMenuItOpensReplayEachAtItsPumpPoint) {
+  ASSERT_NO_FATAL_FAILURE(StartRecording());
+  WindowEvents& door = *door_;
+  for (int i = 0; i < 60; ++i) door.TimerFired(EngineTimer::Frame);
+  host.CursorMain = {550, 258};  // "つづきから"
+  host.PendingEvents.push_back([&] {
+    door.MouseDown(HostWindow::Main, MouseButton::Left, {550, 258});
+  });
+  // The player opens the load menu and leaves it without a pick.
+  host.MenuChoices.push_back([&] { door.MenuOpening(PopupMenu::TitleLoad); });
+  for (int i = 0; i < 20; ++i) door.TimerFired(EngineTimer::Frame);
+  ASSERT_EQ(host.Popups.size(), 1u);
+  ASSERT_EQ(host.Popups[0].Menu, PopupMenu::TitleLoad);
+  host.QueryAnswers.push_back(true);
+  ASSERT_TRUE(door.CloseRequested());
+  door.Close();
+  door_.reset();
+
+  Replay replay(journalPath, game);
+  replay.Start();
+  replay.Run();
+  EXPECT_TRUE(replay.replayer.Ended());
+  EXPECT_EQ(ReadAll(replay.dir.Path() / "Save00.dat"), ReadAll(game / "Save00.dat"));
+}
+
 TEST_F(JournalTest, AReplayThatGoesAnotherWayStopsWithTheTick) {
   ASSERT_NO_FATAL_FAILURE(Record());
   Replay replay(journalPath, game);
