@@ -15,8 +15,8 @@ Script 1 holds the title and calls every other script in turn. Each story
 script shows its share of the pages, changes the background every ten
 pages, brings a character on and off, and ends on a two-row choice whose
 rows meet again, so the route explorer meets as many choices as there are
-scripts. Every tenth script counts the row in a game variable, so states
-split as well as merge.
+scripts. Every tenth script counts its first row in a game variable, which
+the next script sets back, so states split as well as merge.
 
 The pictures come from a few noisy source files, each used by many numbers:
 a quarter are characters (a BMP with its BMP mask), the rest backgrounds,
@@ -143,9 +143,13 @@ def write_project(project, size, seed):
         choice = next_msg
         next_msg += 1
         messages.append(f"@{choice}\n右へ行く\n左へ行く\n")
+        # The state a tenth script's first row leaves splits from the other
+        # row's until the next script sets the variable back.
+        if s % 10 == 0:
+            body.insert(1, "  set g20 0")
         body += [f"  select {choice}", f"  jeq g1 1 L{number}", f"  jump J{number}", f"L{number}:"]
         if s % 10 == 9:
-            body.append(f"  add g{20 + (s // 10) % 400} 1")
+            body.append("  add g20 1")
         body += [f"J{number}:", "  return"]
         with open(os.path.join(project, "scripts", f"{number:04d}.tvs"), "w", encoding="utf-8") as f:
             f.write("\n".join(body) + "\n")
