@@ -16,7 +16,8 @@ script shows its share of the pages, changes the background every ten
 pages, brings a character on and off, and ends on a two-row choice whose
 rows meet again, so the route explorer meets as many choices as there are
 scripts. Every tenth script counts its first row in a game variable, which
-the next script sets back, so states split as well as merge.
+the next script sets back after its own choice, so states split as well as
+merge.
 
 The pictures come from a few noisy source files, each used by many numbers:
 a quarter are characters (a BMP with its BMP mask), the rest backgrounds,
@@ -144,13 +145,15 @@ def write_project(project, size, seed):
         next_msg += 1
         messages.append(f"@{choice}\n右へ行く\n左へ行く\n")
         # The state a tenth script's first row leaves splits from the other
-        # row's until the next script sets the variable back.
-        if s % 10 == 0:
-            body.insert(1, "  set g20 0")
+        # row's, through the next script's choice, until that script sets
+        # the variable back after it.
         body += [f"  select {choice}", f"  jeq g1 1 L{number}", f"  jump J{number}", f"L{number}:"]
         if s % 10 == 9:
             body.append("  add g20 1")
-        body += [f"J{number}:", "  return"]
+        body.append(f"J{number}:")
+        if s % 10 == 0:
+            body.append("  set g20 0")
+        body.append("  return")
         with open(os.path.join(project, "scripts", f"{number:04d}.tvs"), "w", encoding="utf-8") as f:
             f.write("\n".join(body) + "\n")
     title += ['  msg "おわり"', "  title"]
