@@ -39,7 +39,9 @@ TForm1::TForm1(Host& host, GameDirs dirs, EngineLimits limits, const FileWriteCa
                             script_, host, host, floatWindow_}),
       rollBack_(RollBackTargets{records_, run_, input_, surfaces_, layers_, sound_, log_, window_,
                                 choices_, script_, host}),
-      reload_(files_, records_, run_, script_, window_, log_) {}
+      reload_(files_, records_, run_, script_, window_, log_) {
+  surfaces_.Drawn = limits.Drawn;
+}
 
 bool TForm1::ReportIo(const IoStatus& status) {
   if (status.ok()) return true;

@@ -48,6 +48,8 @@ struct EngineLimits {
   int64_t MaxInstrPerTick = ScriptRunner::kMaxInstrPerTick;
   // How long a script may work in one tick before the window events run.
   uint32_t TickBudgetMs = ScriptRunner::kTickBudgetMs;
+  // False for a run no one watches: nothing is drawn (Surfaces::Drawn).
+  bool Drawn = true;
 };
 
 class TForm1 : public WindowEvents {

@@ -85,6 +85,11 @@ void Layers::ReadGraphic(int kind, int graphicNo) {
     if (hasPicture) Fail(graphicNo, "no mask, which a character or the message frame needs", path);
     if (character) Fail(graphicNo, "no picture and no mask with this number", path);
   }
+  // Unseen, a picture that decoded once (with its mask when this load
+  // reads one) would only decode the same again.
+  const bool readsMask = kind == kChara1Layer || kind == kChara2Layer || kind == kMessageFrame;
+  const std::pair<int, bool> decodes{graphicNo, readsMask && entry.MaskSize != 0};
+  if (!s_.Drawn && decoded_.count(decodes)) return;
   DataFile file(path);
   if (!file.ok()) Fail(graphicNo, file.Status().Text(), path, file.Status().Why());
 
@@ -147,6 +152,7 @@ void Layers::ReadGraphic(int kind, int graphicNo) {
       Fail(graphicNo, "mask: " + error, path);
     Draw(*mask, centred ? CentredX(picture) : 0, picture);
   }
+  if (!s_.Drawn) decoded_.insert(decodes);
 }
 
 void Layers::ClearBitmap(int layer) {
@@ -190,6 +196,7 @@ void Layers::RestoreGraphic() {
 }
 
 void Layers::CreateCompBmp() {
+  if (!s_.Drawn) return;
   CopyRect(s_.UnderStripBmp, 0, 0, s_.CompBmp, layout::kMsgArea);
   for (Surface* s : {&s_.CompBmp, &s_.BgBmp, &s_.Chara1Bmp, &s_.Chara1Mask, &s_.Chara2Bmp,
                      &s_.Chara2Mask, &s_.MsgBaseBmp, &s_.MsgWinBmp, &s_.MsgWinMask}) {

@@ -2,6 +2,9 @@
 // composed from them.
 #pragma once
 
+#include <set>
+#include <utility>
+
 #include "core/game_files.h"
 #include "core/records.h"
 #include "core/run_state.h"
@@ -40,6 +43,9 @@ class Layers {
   Surfaces& s_;
   const RunState& run_;
   WindowSystem& windows_;
+  // Unseen (Surfaces::Drawn false): the graphic numbers that decoded, and
+  // whether with a mask.
+  std::set<std::pair<int, bool>> decoded_;
 };
 
 }  // namespace torvane

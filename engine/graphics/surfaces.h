@@ -21,6 +21,13 @@ struct Surfaces {
   Surface FloatScreenBmp, MsgWinBmp, MsgWinMask, MsgBaseBmp, MsgBmp, FloatMsgBmp;
   Surface SelectHiBmp, FloatSelectHiBmp;
   TABitmap FadeBmp1, FadeBmp2, FadeBmp3;
+
+  // False for a run no one watches (the route explorer): it follows the
+  // script, the variables and the choices, and every fault the player would
+  // meet, but draws nothing. Pages are read and not drawn, fades run their
+  // ticks without blending, and each picture is decoded once, to learn that
+  // it decodes.
+  bool Drawn = true;
 };
 
 }  // namespace torvane

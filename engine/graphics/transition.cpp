@@ -25,8 +25,10 @@ void Transition::StartTransition(int32_t durationMs, EngineState nextState) {
 void Transition::DispEffect_01() {
   using layout::kScreen;
   const auto finish = [&] {
-    CopyRect(s_.ScreenBmp, 0, 0, s_.CompBmp, kScreen);
-    windows_.Draw(HostWindow::Main, 0, 0, s_.ScreenBmp.View(), kScreen);
+    if (s_.Drawn) {
+      CopyRect(s_.ScreenBmp, 0, 0, s_.CompBmp, kScreen);
+      windows_.Draw(HostWindow::Main, 0, 0, s_.ScreenBmp.View(), kScreen);
+    }
     run_.Enter(run_.NextState);
   };
 
@@ -37,9 +39,11 @@ void Transition::DispEffect_01() {
   }
   if (FxFrame == 0) {
     // The old screen without its message window is where the fade starts.
-    CopyRect(s_.ScreenBmp, 0, layout::kMsgTop, s_.UnderStripBmp, layout::kMsgStrip);
-    s_.FadeBmp1.Assign(s_.ScreenBmp);
-    s_.FadeBmp2.Assign(s_.CompBmp);
+    if (s_.Drawn) {
+      CopyRect(s_.ScreenBmp, 0, layout::kMsgTop, s_.UnderStripBmp, layout::kMsgStrip);
+      s_.FadeBmp1.Assign(s_.ScreenBmp);
+      s_.FadeBmp2.Assign(s_.CompBmp);
+    }
     ++FxFrame;
     return;
   }
@@ -48,6 +52,11 @@ void Transition::DispEffect_01() {
   // rather than divide by zero.
   if (FxDuration <= 0 || int64_t{elapsed} > FxDuration) {
     finish();
+    return;
+  }
+  // Unseen, a fade takes the same ticks and changes no pixel.
+  if (!s_.Drawn) {
+    ++FxFrame;
     return;
   }
   s_.FadeBmp3.Assign(s_.FadeBmp1);

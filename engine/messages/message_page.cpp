@@ -51,6 +51,11 @@ std::vector<std::string> MessageWindow::ReadMsgPage(int msgNo) {
 void MessageWindow::CreateMessage(int msgNo) {
   if (run_.ReadSkipMode) run_.SkipActive = records_.CheckKidoku(msgNo) ? 1 : 0;
   SetKidoku(records_.SystemState, msgNo);
+  // Unseen, the page is read (its lines count and may fault) but not drawn.
+  if (!s_.Drawn) {
+    if (msgNo != 0) ReadMsgPage(msgNo);
+    return;
+  }
   CopyRect(s_.MsgBmp, 0, 0, s_.MsgBaseBmp, layout::kMsgStrip);
   CopyRect(s_.FloatMsgBmp, 0, 0, s_.MsgWinBmp, layout::kMsgStrip);
   if (msgNo == 0) return;
@@ -64,6 +69,10 @@ void MessageWindow::CreateMessage(int msgNo) {
 }
 
 void MessageWindow::CreateSelect(int msgNo) {
+  if (!s_.Drawn) {
+    if (msgNo != 0) ReadMsgPage(msgNo);
+    return;
+  }
   CopyRect(s_.MsgBmp, 0, 0, s_.MsgBaseBmp, layout::kMsgStrip);
   CopyRect(s_.SelectHiBmp, 0, 0, s_.MsgBaseBmp, layout::kMsgStrip);
   CopyRect(s_.FloatMsgBmp, 0, 0, s_.MsgWinBmp, layout::kMsgStrip);

@@ -62,6 +62,20 @@ class DemoGameRoutes(unittest.TestCase):
             self.assertIn(entry, shown)
         self.assertEqual(section(self.listing, "Warnings"), ["  (none)"])
 
+    def test_listing_and_graph_are_the_same_with_every_page_and_picture_drawn(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            outputs = []
+            for extra in ([], ["--draw"]):
+                dot = os.path.join(tmp, f"routes{len(extra)}.dot")
+                out = subprocess.run([KIT, "routes", GAME, "--dot", dot] + extra, check=True,
+                                     capture_output=True, text=True).stdout
+                with open(dot, encoding="utf-8") as f:
+                    graph = f.read()
+                # The closing note tells the time taken, the one line that may differ.
+                outputs.append((re.sub(r"Explored in \d+ ms", "", out), graph))
+        self.assertIn("digraph routes", outputs[0][1])
+        self.assertEqual(outputs[0], outputs[1])
+
 
 def pixels(path):
     """The RGB bytes of a picture, row after row, and its width."""

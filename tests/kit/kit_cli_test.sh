@@ -30,6 +30,22 @@ fi
 grep -q '^  cut off at script 1 record ' "$work/routes.txt" || fail "routes --max-steps: $(cat "$work/routes.txt")"
 if "$kit" routes "$work/game" --max-steps 0 >/dev/null 2>&1; then fail "routes took --max-steps 0"; fi
 
+# Routes draws nothing unless asked; drawn or not, the listing and the graph
+# are the same, on a generated game with fades, characters, a choice in each
+# of its scripts and a state that splits as well as merges.
+generator=$(dirname "$0")/../../bench/make_large_game.py
+python3 "$generator" "$kit" "$work/large" --size S --pictures 16 --messages 400 --scripts 12 \
+  >/dev/null || fail "the game generator"
+for mode in quick draw; do
+  flag=$([ $mode = draw ] && echo --draw)
+  "$kit" routes "$work/large/game" --dot "$work/large-$mode.dot" $flag |
+    grep -v '^Explored in' >"$work/large-$mode.txt" || fail "routes $flag on the generated game"
+done
+grep -q '^Routes: 1 ending, 12 choice states' "$work/large-quick.txt" ||
+  fail "generated game: $(head -1 "$work/large-quick.txt")"
+cmp -s "$work/large-quick.txt" "$work/large-draw.txt" || fail "routes --draw lists another story"
+cmp -s "$work/large-quick.dot" "$work/large-draw.dot" || fail "routes --draw draws another graph"
+
 # A page no path shows fails check --routes, naming it.
 cp -r "$example" "$work/unshown"
 printf '@50\n誰も読まない\n' >>"$work/unshown/messages.txt"

@@ -267,172 +267,213 @@ std::string CheckVoiceName(const std::string& name) {
   return {};
 }
 
-AssembledScript AssembleScript(std::string_view text, const std::string& fileName) {
-  AssembledScript out;
-  int lineNo = 0;
-  size_t pos = 0;
-  bool tooLong = false;
-  while (pos <= text.size()) {
-    size_t eol = text.find('\n', pos);
-    if (eol == std::string_view::npos) eol = text.size();
-    const std::string_view line = text.substr(pos, eol - pos);
-    pos = eol + 1;
-    ++lineNo;
-    auto fail = [&](const std::string& msg) { out.Errors.push_back({fileName, lineNo, msg}); };
+namespace {
 
+// Assembles a script line by line. Each line's steps report their faults
+// and say whether a record came of the line; a line with a fault adds none,
+// so the records keep the numbers the other lines give them.
+class ScriptAssembler {
+ public:
+  explicit ScriptAssembler(const std::string& fileName) : fileName_(fileName) {}
+
+  AssembledScript Run(std::string_view text) {
+    size_t pos = 0;
+    while (pos <= text.size()) {
+      size_t eol = text.find('\n', pos);
+      if (eol == std::string_view::npos) eol = text.size();
+      ++lineNo_;
+      Line(text.substr(pos, eol - pos));
+      pos = eol + 1;
+    }
+    return std::move(out_);
+  }
+
+ private:
+  void Fail(const std::string& message) { out_.Errors.push_back({fileName_, lineNo_, message}); }
+
+  void Line(std::string_view line) {
     std::vector<Token> toks;
     std::string error;
     if (!Tokenize(line, toks, error)) {
-      fail(error);
-      continue;
+      Fail(error);
+      return;
     }
-    if (toks.empty()) continue;
-
+    if (toks.empty()) return;
     ScriptInstr r{};
-    // "NAME:" alone defines a label, like "label NAME".
+    bool made = false;
     if (toks.size() == 1 && !toks[0].Quoted && toks[0].Text.size() > 1 &&
         toks[0].Text.back() == ':') {
-      Token name{toks[0].Text.substr(0, toks[0].Text.size() - 1), false};
-      LabelName label;
-      if (!ParseLabelName(name, label, error)) {
-        fail(error);
-        continue;
-      }
-      r.Op = op::kLabel;
-      r.C = label.C;
-      r.D = label.D;
+      made = ShortLabel(toks[0], r);
     } else if (!toks[0].Quoted && toks[0].Text == "raw") {
-      if (toks.size() != 7) {
-        fail("raw takes 6 values: op flags a b c d");
-        continue;
-      }
-      int64_t v[6];
-      bool good = true;
-      for (int k = 0; k < 6 && good; ++k) {
-        const auto p = toks[k + 1].Quoted ? std::nullopt : ParseInt(toks[k + 1].Text);
-        const bool wide = k >= 4;
-        if (!p || (wide ? (*p < INT32_MIN || *p > static_cast<int64_t>(UINT32_MAX))
-                        : (*p < INT16_MIN || *p > static_cast<int64_t>(UINT16_MAX)))) {
-          fail("bad raw value '" + toks[k + 1].Text + "'");
-          good = false;
-        }
-        v[k] = p.value_or(0);
-      }
-      if (!good) continue;
-      r.Op = static_cast<int16_t>(v[0]);
-      r.Flags = static_cast<int16_t>(v[1]);
-      r.A = static_cast<int16_t>(v[2]);
-      r.B = static_cast<int16_t>(v[3]);
-      r.C = static_cast<int32_t>(v[4]);
-      r.D = static_cast<int32_t>(v[5]);
+      made = Raw(toks, r);
     } else {
-      const OpcodeInfo* info = toks[0].Quoted ? nullptr : FindMnemonic(toks[0].Text);
-      if (!info) {
-        fail("unknown mnemonic '" + toks[0].Text + "'");
-        continue;
+      made = Mnemonic(toks, r);
+    }
+    if (made) Add(r);
+  }
+
+  void Add(const ScriptInstr& r) {
+    if (out_.Records.size() == static_cast<size_t>(kMaxScriptRecords) && !tooLong_) {
+      Fail("script has more than 20000 records");
+      tooLong_ = true;
+    }
+    out_.Records.push_back(r);
+    out_.RecordLines.push_back(lineNo_);
+  }
+
+  // "NAME:" alone defines a label, like "label NAME".
+  bool ShortLabel(const Token& tok, ScriptInstr& r) {
+    r.Op = op::kLabel;
+    return LabelOperand(Token{tok.Text.substr(0, tok.Text.size() - 1), false}, r);
+  }
+
+  // "raw op flags a b c d": the six fields as written.
+  bool Raw(const std::vector<Token>& toks, ScriptInstr& r) {
+    if (toks.size() != 7) {
+      Fail("raw takes 6 values: op flags a b c d");
+      return false;
+    }
+    int64_t v[6];
+    for (int k = 0; k < 6; ++k) {
+      const auto p = toks[k + 1].Quoted ? std::nullopt : ParseInt(toks[k + 1].Text);
+      const bool wide = k >= 4;
+      if (!p || (wide ? (*p < INT32_MIN || *p > static_cast<int64_t>(UINT32_MAX))
+                      : (*p < INT16_MIN || *p > static_cast<int64_t>(UINT16_MAX)))) {
+        Fail("bad raw value '" + toks[k + 1].Text + "'");
+        return false;
       }
-      r.Op = info->Code;
-      const std::vector<Token> args(toks.begin() + 1, toks.end());
-      bool good = true;
-      if (info->Shape == OperandShape::Msg) {
-        if (!args.empty() && args[0].Quoted) {
-          InlineMessage m;
-          m.Record = static_cast<int>(out.Records.size());
-          m.Line = lineNo;
-          for (const auto& a : args) {
-            if (a.Quoted) {
-              std::u16string u;
-              if (!Utf8ToUtf16(a.Text, u)) {
-                fail("text is not valid UTF-8");
-                good = false;
-                break;
-              }
-              m.Lines.push_back(std::move(u));
-            } else if (a.Text.starts_with("voice=")) {
-              m.Voice = a.Text.substr(6);
-              const std::string why = CheckVoiceName(m.Voice);
-              if (!why.empty()) {
-                fail(why);
-                good = false;
-              }
-            } else {
-              fail("expected a quoted line or voice=NAME, not '" + a.Text + "'");
-              good = false;
-            }
-          }
-          if (good) {
-            const std::string why = CheckPageLines(m.Lines);
-            if (!why.empty()) {
-              fail(why);
-              good = false;
-            }
-          }
-          if (good) out.InlineMessages.push_back(std::move(m));
-        } else if (args.size() != 1) {
-          fail(std::string(info->Mnemonic) + " takes a message number or quoted lines");
-          good = false;
-        } else {
-          Operand o;
-          if (!ParseOperand(args[0], true, o, error)) {
-            fail(error);
-            good = false;
-          } else {
-            SetField(r, 2, o);
-            if (!o.Game && !o.Sys && o.Value != 0) {
-              out.MessageRefs.push_back({lineNo, static_cast<int>(o.Value)});
-            }
-          }
+      v[k] = *p;
+    }
+    r.Op = static_cast<int16_t>(v[0]);
+    r.Flags = static_cast<int16_t>(v[1]);
+    r.A = static_cast<int16_t>(v[2]);
+    r.B = static_cast<int16_t>(v[3]);
+    r.C = static_cast<int32_t>(v[4]);
+    r.D = static_cast<int32_t>(v[5]);
+    return true;
+  }
+
+  bool Mnemonic(const std::vector<Token>& toks, ScriptInstr& r) {
+    const OpcodeInfo* info = toks[0].Quoted ? nullptr : FindMnemonic(toks[0].Text);
+    if (!info) {
+      Fail("unknown mnemonic '" + toks[0].Text + "'");
+      return false;
+    }
+    r.Op = info->Code;
+    const std::vector<Token> args(toks.begin() + 1, toks.end());
+    if (info->Shape == OperandShape::Msg) return MessageOperands(*info, args, r);
+    if (info->Shape == OperandShape::LabelDef) {
+      if (args.size() != 1) {
+        Fail("label takes one name");
+        return false;
+      }
+      return LabelOperand(args[0], r);
+    }
+    return ValueOperands(*info, args, r);
+  }
+
+  // A message or choice instruction: quoted lines written in place, or one
+  // message number.
+  bool MessageOperands(const OpcodeInfo& info, const std::vector<Token>& args, ScriptInstr& r) {
+    if (!args.empty() && args[0].Quoted) return InlinePage(args);
+    if (args.size() != 1) {
+      Fail(std::string(info.Mnemonic) + " takes a message number or quoted lines");
+      return false;
+    }
+    Operand o;
+    std::string error;
+    if (!ParseOperand(args[0], true, o, error)) {
+      Fail(error);
+      return false;
+    }
+    SetField(r, 2, o);
+    if (!o.Game && !o.Sys && o.Value != 0) {
+      out_.MessageRefs.push_back({lineNo_, static_cast<int>(o.Value)});
+    }
+    return true;
+  }
+
+  // Quoted lines and an optional voice=NAME: a page the builder numbers.
+  // Every bad voice name is reported; text that is no UTF-8 ends the line.
+  bool InlinePage(const std::vector<Token>& args) {
+    InlineMessage m;
+    m.Record = static_cast<int>(out_.Records.size());
+    m.Line = lineNo_;
+    bool good = true;
+    for (const auto& a : args) {
+      if (a.Quoted) {
+        std::u16string u;
+        if (!Utf8ToUtf16(a.Text, u)) {
+          Fail("text is not valid UTF-8");
+          return false;
         }
-      } else if (info->Shape == OperandShape::LabelDef) {
-        LabelName label;
-        if (args.size() != 1) {
-          fail("label takes one name");
+        m.Lines.push_back(std::move(u));
+      } else if (a.Text.starts_with("voice=")) {
+        m.Voice = a.Text.substr(6);
+        const std::string why = CheckVoiceName(m.Voice);
+        if (!why.empty()) {
+          Fail(why);
           good = false;
-        } else if (!ParseLabelName(args[0], label, error)) {
-          fail(error);
-          good = false;
-        } else {
-          r.C = label.C;
-          r.D = label.D;
         }
       } else {
-        const int values = ValueCount(info->Shape);
-        const size_t want = static_cast<size_t>(values) + (HasLabel(info->Shape) ? 1 : 0);
-        if (args.size() != want) {
-          fail(std::string(info->Mnemonic) + " takes " + std::to_string(want) + " operand" +
-               (want == 1 ? "" : "s"));
-          continue;
-        }
-        for (int k = 0; k < values && good; ++k) {
-          Operand o;
-          if (!ParseOperand(args[k], k >= 2, o, error)) {
-            fail(error);
-            good = false;
-          } else {
-            SetField(r, k, o);
-          }
-        }
-        if (good && HasLabel(info->Shape)) {
-          LabelName label;
-          if (!ParseLabelName(args[values], label, error)) {
-            fail(error);
-            good = false;
-          } else {
-            r.C = label.C;
-            r.D = label.D;
-          }
-        }
+        Fail("expected a quoted line or voice=NAME, not '" + a.Text + "'");
+        good = false;
       }
-      if (!good) continue;
     }
-    if (out.Records.size() == static_cast<size_t>(kMaxScriptRecords) && !tooLong) {
-      fail("script has more than 20000 records");
-      tooLong = true;
+    if (!good) return false;
+    const std::string why = CheckPageLines(m.Lines);
+    if (!why.empty()) {
+      Fail(why);
+      return false;
     }
-    out.Records.push_back(r);
-    out.RecordLines.push_back(lineNo);
+    out_.InlineMessages.push_back(std::move(m));
+    return true;
   }
-  return out;
+
+  // Numbers or variables for A, B (and C), then a label when the shape has one.
+  bool ValueOperands(const OpcodeInfo& info, const std::vector<Token>& args, ScriptInstr& r) {
+    const int values = ValueCount(info.Shape);
+    const size_t want = static_cast<size_t>(values) + (HasLabel(info.Shape) ? 1 : 0);
+    if (args.size() != want) {
+      Fail(std::string(info.Mnemonic) + " takes " + std::to_string(want) + " operand" +
+           (want == 1 ? "" : "s"));
+      return false;
+    }
+    std::string error;
+    for (int k = 0; k < values; ++k) {
+      Operand o;
+      if (!ParseOperand(args[k], k >= 2, o, error)) {
+        Fail(error);
+        return false;
+      }
+      SetField(r, k, o);
+    }
+    return !HasLabel(info.Shape) || LabelOperand(args[values], r);
+  }
+
+  // A label name into C and D.
+  bool LabelOperand(const Token& tok, ScriptInstr& r) {
+    LabelName label;
+    std::string error;
+    if (!ParseLabelName(tok, label, error)) {
+      Fail(error);
+      return false;
+    }
+    r.C = label.C;
+    r.D = label.D;
+    return true;
+  }
+
+  const std::string& fileName_;
+  AssembledScript out_;
+  int lineNo_ = 0;
+  bool tooLong_ = false;
+};
+
+}  // namespace
+
+AssembledScript AssembleScript(std::string_view text, const std::string& fileName) {
+  return ScriptAssembler(fileName).Run(text);
 }
 
 const char* OpcodeMnemonic(int16_t op) {

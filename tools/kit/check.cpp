@@ -3,10 +3,13 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <set>
+#include <thread>
 
 #include "assembler.h"
 #include "core/file_io.h"
@@ -57,9 +60,47 @@ std::u16string UnshowableInShiftJis(const std::u16string& text) {
 
 namespace {
 
+// The graphics archive read an entry at a time: the index once, then each
+// picture's bytes only while that picture is checked. Archives run to
+// hundreds of megabytes; what a check holds stays the size of a picture.
+class GraphicsArchive {
+ public:
+  explicit GraphicsArchive(const fs::path& path) : file_(path) {
+    if (!file_.ok()) return;
+    index_.resize(static_cast<size_t>(std::min<uint64_t>(file_.Size(), kArchiveIndexSize)));
+    if (!file_.ReadAt(0, index_.data(), index_.size()).ok()) index_.clear();
+  }
+  bool ok() const { return file_.ok(); }
+  uint64_t Size() const { return file_.Size(); }
+  GrpEntry Entry(int n) const { return GetGraphicEntry(index_, n); }
+  // The bytes of entry n's picture or mask; false when they lie outside the
+  // file. Safe from several threads at once: each read names its offset.
+  bool Image(int n, std::vector<uint8_t>& out) const {
+    const GrpEntry e = Entry(n);
+    return Part(e.ImageOffset, e.ImageSize, out);
+  }
+  bool Mask(int n, std::vector<uint8_t>& out) const {
+    const GrpEntry e = Entry(n);
+    return Part(e.MaskOffset, e.MaskSize, out);
+  }
+
+ private:
+  bool Part(int32_t offset, int32_t size, std::vector<uint8_t>& out) const {
+    out.clear();
+    if (!RangeInFile(offset, size, file_.Size())) return false;
+    out.resize(static_cast<size_t>(size));
+    return file_.ReadAt(offset, out.data(), out.size()).ok();
+  }
+
+  // Reads leave the file as it was; only the call is not const.
+  mutable DataFile file_;
+  std::vector<uint8_t> index_;
+};
+
 struct Game {
   fs::path Dir;
-  std::vector<uint8_t> Scr, Grp, Msg, Vfn;
+  std::vector<uint8_t> Scr, Msg, Vfn;
+  std::unique_ptr<GraphicsArchive> Grp;
   bool HasScr = false, HasGrp = false, HasMsg = false, HasVfn = false;
 };
 
@@ -69,6 +110,9 @@ bool Load(const fs::path& dir, const std::string& name, std::vector<uint8_t>& ou
 }
 
 using LabelSet = std::set<std::pair<int32_t, int32_t>>;
+
+// Beyond this many threads the decoding waits on the disk, not the cores.
+constexpr unsigned kMaxDecodeThreads = 8;
 
 // Load kinds of the graphics the engine loads itself.
 struct EngineGraphic {
@@ -114,39 +158,58 @@ class Checker {
       Add("GRP.ifx", "", 0, "missing");
       return;
     }
-    if (g_.Grp.size() < kArchiveIndexSize) Add("GRP.ifx", "", 0, "shorter than its index");
-    for (int n = 0; n < kArchiveEntries; ++n) {
-      const GrpEntry e = GetGraphicEntry(g_.Grp, n);
-      if (e.Format != kGrpBmp && e.Format != kGrpJpeg) continue;
-      std::vector<uint8_t> bytes;
-      Image image, mask;
-      std::string why;
-      if (!ReadGraphicImage(g_.Grp, n, bytes)) {
-        Add("GRP.ifx", "graphic", n, "index entry points outside the file");
-        continue;
-      }
-      const ImageKind kind = SniffImage(bytes);
-      if ((e.Format == kGrpBmp) != (kind == ImageKind::Bmp) ||
-          (e.Format == kGrpJpeg) != (kind == ImageKind::Jpeg)) {
-        Add("GRP.ifx", "graphic", n,
-            e.Format == kGrpBmp ? "marked BMP but is no BMP file"
-                                : "marked JPEG but is no JPEG file");
-        continue;
-      }
-      if (!DecodeImage(bytes, image, why)) {
-        Add("GRP.ifx", "graphic", n, why);
-        continue;
-      }
-      if (e.MaskSize == 0 && e.MaskOffset == 0) continue;
-      if (!ReadGraphicMask(g_.Grp, n, bytes)) {
-        Add("GRP.ifx", "graphic", n, "mask points outside the file");
-      } else if (SniffImage(bytes) != ImageKind::Bmp || !DecodeImage(bytes, mask, why)) {
-        Add("GRP.ifx", "graphic", n, "mask is no readable BMP file");
-      } else if (mask.Width != image.Width || mask.Height != image.Height) {
-        Add("GRP.ifx", "graphic", n,
-            "mask is " + std::to_string(mask.Width) + "x" + std::to_string(mask.Height) +
-                ", picture is " + std::to_string(image.Width) + "x" + std::to_string(image.Height));
-      }
+    if (g_.Grp->Size() < kArchiveIndexSize) Add("GRP.ifx", "", 0, "shorter than its index");
+    // Pictures are decoded on every core, each worker taking the next
+    // number; the faults are reported in number order all the same.
+    std::vector<std::vector<Finding>> found(kArchiveEntries);
+    std::atomic<int> next{0};
+    const auto work = [&] {
+      for (int n = next++; n < kArchiveEntries; n = next++) CheckGraphic(n, found[n]);
+    };
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDecodeThreads);
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < cores; ++t) helpers.emplace_back(work);
+    work();
+    for (auto& t : helpers) t.join();
+    for (auto& list : found) {
+      for (auto& f : list) findings_.push_back(std::move(f));
+    }
+  }
+
+  // Decodes picture n and its mask, one at a time, into `out`.
+  void CheckGraphic(int n, std::vector<Finding>& out) const {
+    const auto add = [&](std::string reason) {
+      out.push_back({"GRP.ifx", "graphic", n, std::move(reason)});
+    };
+    const GraphicsArchive& grp = *g_.Grp;
+    const GrpEntry e = grp.Entry(n);
+    if (e.Format != kGrpBmp && e.Format != kGrpJpeg) return;
+    std::vector<uint8_t> bytes;
+    Image image, mask;
+    std::string why;
+    if (!grp.Image(n, bytes)) {
+      add("index entry points outside the file");
+      return;
+    }
+    const ImageKind kind = SniffImage(bytes);
+    if ((e.Format == kGrpBmp) != (kind == ImageKind::Bmp) ||
+        (e.Format == kGrpJpeg) != (kind == ImageKind::Jpeg)) {
+      add(e.Format == kGrpBmp ? "marked BMP but is no BMP file"
+                              : "marked JPEG but is no JPEG file");
+      return;
+    }
+    if (!DecodeImage(bytes, image, why)) {
+      add(why);
+      return;
+    }
+    if (e.MaskSize == 0 && e.MaskOffset == 0) return;
+    if (!grp.Mask(n, bytes)) {
+      add("mask points outside the file");
+    } else if (SniffImage(bytes) != ImageKind::Bmp || !DecodeImage(bytes, mask, why)) {
+      add("mask is no readable BMP file");
+    } else if (mask.Width != image.Width || mask.Height != image.Height) {
+      add("mask is " + std::to_string(mask.Width) + "x" + std::to_string(mask.Height) +
+          ", picture is " + std::to_string(image.Width) + "x" + std::to_string(image.Height));
     }
   }
 
@@ -157,7 +220,7 @@ class Checker {
       Add("GRP.ifx", "graphic", n, "number outside 0..2047 (" + user + ")");
       return;
     }
-    const GrpEntry e = GetGraphicEntry(g_.Grp, n);
+    const GrpEntry e = g_.Grp->Entry(n);
     if (e.Format != kGrpBmp && e.Format != kGrpJpeg) {
       Add("GRP.ifx", "graphic", n, "missing (" + user + ")");
       return;
@@ -294,7 +357,10 @@ std::vector<Finding> CheckGame(const fs::path& gameDir) {
   Game g;
   g.Dir = gameDir;
   g.HasScr = Load(gameDir, "SCR.ifx", g.Scr);
-  g.HasGrp = Load(gameDir, "GRP.ifx", g.Grp);
+  if (const fs::path grp = ResolveGamePath(gameDir, "GRP.ifx"); !grp.empty()) {
+    g.Grp = std::make_unique<GraphicsArchive>(grp);
+    g.HasGrp = g.Grp->ok();
+  }
   g.HasMsg = Load(gameDir, "MSG.dat", g.Msg);
   g.HasVfn = Load(gameDir, "VFN.dat", g.Vfn);
   std::vector<Finding> findings;

@@ -30,7 +30,7 @@ int Usage() {
                "       torvane-kit dump FILE|GAME_DIR [-o PROJECT_DIR]\n"
                "       torvane-kit check GAME_DIR [--routes]\n"
                "       torvane-kit routes GAME_DIR [--dot FILE] [--svg FILE] [--max-steps N]\n"
-               "                         [--max-states N]\n"
+               "                         [--max-states N] [--draw]\n"
                "       torvane-kit replay GAME_DIR JOURNAL [--shots DIR] [--hashes FILE]\n"
                "                         [--until TICK]\n";
   return 2;
@@ -60,6 +60,11 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     const std::string arg = argv[i];
     if (arg == "--routes") {
       o.Routes = true;
+      continue;
+    }
+    if (arg == "--draw") {
+      o.Limits.Draw = true;
+      o.LimitsGiven = true;
       continue;
     }
     if (i + 1 >= argc) return false;

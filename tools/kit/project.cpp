@@ -373,153 +373,205 @@ std::string GraphicsKey(const fs::path& projectDir) {
   return key;
 }
 
-}  // namespace
+// Compiles a project in named steps, each adding its faults to one list in
+// the order an author reads them: the messages, the voices, the scripts,
+// the flow between them, the pictures.
+class ProjectCompiler {
+ public:
+  ProjectCompiler(const fs::path& projectDir, GameFiles& files, BuildCache* cache)
+      : dir_(projectDir), files_(files), cache_(cache) {}
 
-std::vector<SourceError> CompileProject(const fs::path& projectDir, GameFiles& files,
-                                        BuildCache* cache) {
-  std::vector<SourceError> errors;
-  std::error_code ec;
-  if (!fs::is_directory(projectDir, ec)) {
-    errors.push_back({projectDir.string(), 1, "not a project directory"});
-    return errors;
+  std::vector<SourceError> Run() {
+    std::error_code ec;
+    if (!fs::is_directory(dir_, ec)) {
+      errors_.push_back({dir_.string(), 1, "not a project directory"});
+      return std::move(errors_);
+    }
+    ReadMessages();
+    ReadVoices();
+    AssembleScripts();
+    NumberInlineMessages();
+    CheckFlow(scripts_, scriptFiles_, errors_, files_.Warnings);
+    MakeGraphics();
+    ListCopies();
+    if (errors_.empty()) WriteDataFiles();
+    return std::move(errors_);
   }
 
-  // Messages and voices named outside the scripts.
-  std::map<int, MessageSource> messages;
-  std::map<int, std::string> voices;
-  int voiceRecords = 0;
-  std::string text;
-  if (fs::path p = FindChild(projectDir, "messages.txt"); !p.empty()) {
-    if (!ReadTextFile(p, text)) {
-      errors.push_back({p.string(), 1, "cannot read"});
-    } else {
-      ParseMessages(text, p.string(), messages, errors);
+ private:
+  // Reads a source file of the project's top level, when there is one.
+  bool ReadSource(const char* name, fs::path& path, std::string& text,
+                  std::vector<SourceError>& errors) {
+    path = FindChild(dir_, name);
+    if (path.empty()) return false;
+    if (!ReadTextFile(path, text)) {
+      errors.push_back({path.string(), 1, "cannot read"});
+      return false;
+    }
+    return true;
+  }
+
+  // messages.txt: the pages written outside the scripts.
+  void ReadMessages() {
+    fs::path p;
+    std::string text;
+    if (ReadSource("messages.txt", p, text, errors_)) {
+      ParseMessages(text, p.string(), messages_, errors_);
     }
   }
-  std::map<int, std::pair<std::string, int>> voiceSource;  // number -> (file, line)
-  for (const auto& [n, m] : messages) {
-    if (!m.Voice.empty()) voiceSource[n] = {(projectDir / "messages.txt").string(), m.Line};
-  }
-  if (fs::path p = FindChild(projectDir, "voices.txt"); !p.empty()) {
-    if (!ReadTextFile(p, text)) {
-      errors.push_back({p.string(), 1, "cannot read"});
-    } else {
-      ParseVoices(text, p.string(), voices, voiceRecords, errors);
+
+  // voices.txt, then the voices messages.txt names; a message given two
+  // different voices is a fault where the second is named.
+  void ReadVoices() {
+    fs::path p;
+    std::string text;
+    if (ReadSource("voices.txt", p, text, errors_)) {
+      ParseVoices(text, p.string(), voices_, voiceRecords_, errors_);
+    }
+    const std::string messagesFile = (dir_ / "messages.txt").string();
+    for (const auto& [n, m] : messages_) {
+      if (!m.Voice.empty()) AddVoice(n, m.Voice, messagesFile, m.Line);
     }
   }
-  auto addVoice = [&](int n, const std::string& name, const std::string& file, int line) {
-    auto [it, added] = voices.emplace(n, name);
+
+  void AddVoice(int n, const std::string& name, const std::string& file, int line) {
+    auto [it, added] = voices_.emplace(n, name);
     if (!added && it->second != name) {
-      errors.push_back(
+      errors_.push_back(
           {file, line,
            "message " + std::to_string(n) + " already has the voice '" + it->second + "'"});
     }
-  };
-  for (const auto& [n, m] : messages) {
-    if (!m.Voice.empty()) addVoice(n, m.Voice, voiceSource[n].first, m.Line);
   }
 
-  // Scripts, numbered by their file names.
-  std::map<int, AssembledScript> scripts;
-  std::map<int, std::string> scriptFiles;
-  for (const auto& p : SortedFiles(FindChild(projectDir, "scripts"))) {
-    const std::string ext = p.extension().string();
-    if (ext != ".tvs" && ext != ".txt") continue;
+  // A script file's number: the digits its name starts with.
+  static bool ScriptNumber(const fs::path& p, int& n) {
     const std::string stem = p.stem().string();
     size_t digits = 0;
     while (digits < stem.size() && std::isdigit(static_cast<unsigned char>(stem[digits]))) {
       ++digits;
     }
-    int n = -1;
-    if (digits == 0 || digits > 4 || !ParseNumber(stem.substr(0, digits), n) || n > 2047) {
-      errors.push_back({p.string(), 1, "a script file name starts with its number 0..2047"});
-      continue;
-    }
-    if (scriptFiles.count(n)) {
-      errors.push_back(
-          {p.string(), 1, "script " + std::to_string(n) + " is also " + scriptFiles[n]});
-      continue;
-    }
-    scriptFiles[n] = p.string();
-    if (!ReadTextFile(p, text)) {
-      errors.push_back({p.string(), 1, "cannot read"});
-      continue;
-    }
-    AssembledScript s = AssembleScript(text, p.string());
-    errors.insert(errors.end(), s.Errors.begin(), s.Errors.end());
-    for (const auto& ref : s.MessageRefs) {
-      if (ref.Number > 100000 || !messages.count(ref.Number)) {
-        errors.push_back(
-            {p.string(), ref.Line, "message " + std::to_string(ref.Number) + " is not defined"});
-      }
-    }
-    scripts.emplace(n, std::move(s));
+    n = -1;
+    return digits > 0 && digits <= 4 && ParseNumber(stem.substr(0, digits), n) && n <= 2047;
   }
 
-  // Inline messages take the numbers after the highest one written out.
-  int next = messages.empty() ? 1 : messages.rbegin()->first + 1;
-  for (auto& [n, s] : scripts) {
-    for (auto& m : s.InlineMessages) {
-      if (next > 100000) {
-        errors.push_back({scriptFiles[n], m.Line, "more than 100000 messages"});
-        break;
+  // scripts/: each file assembled, and the message numbers it names checked.
+  void AssembleScripts() {
+    std::string text;
+    for (const auto& p : SortedFiles(FindChild(dir_, "scripts"))) {
+      const std::string ext = p.extension().string();
+      if (ext != ".tvs" && ext != ".txt") continue;
+      int n = -1;
+      if (!ScriptNumber(p, n)) {
+        errors_.push_back({p.string(), 1, "a script file name starts with its number 0..2047"});
+        continue;
       }
-      s.Records[m.Record].C = next;
-      MessageSource src;
-      src.Line = m.Line;
-      src.Lines = m.Lines;
-      messages.emplace(next, std::move(src));
-      if (!m.Voice.empty()) addVoice(next, m.Voice, scriptFiles[n], m.Line);
-      ++next;
+      if (scriptFiles_.count(n)) {
+        errors_.push_back(
+            {p.string(), 1, "script " + std::to_string(n) + " is also " + scriptFiles_[n]});
+        continue;
+      }
+      scriptFiles_[n] = p.string();
+      if (!ReadTextFile(p, text)) {
+        errors_.push_back({p.string(), 1, "cannot read"});
+        continue;
+      }
+      AssembledScript s = AssembleScript(text, p.string());
+      errors_.insert(errors_.end(), s.Errors.begin(), s.Errors.end());
+      for (const auto& ref : s.MessageRefs) {
+        if (ref.Number > 100000 || !messages_.count(ref.Number)) {
+          errors_.push_back(
+              {p.string(), ref.Line, "message " + std::to_string(ref.Number) + " is not defined"});
+        }
+      }
+      scripts_.emplace(n, std::move(s));
     }
   }
 
-  CheckFlow(scripts, scriptFiles, errors, files.Warnings);
+  // Pages written inside the scripts take the numbers after the highest one
+  // written out, in script order.
+  void NumberInlineMessages() {
+    int next = messages_.empty() ? 1 : messages_.rbegin()->first + 1;
+    for (auto& [n, s] : scripts_) {
+      for (auto& m : s.InlineMessages) {
+        if (next > 100000) {
+          errors_.push_back({scriptFiles_[n], m.Line, "more than 100000 messages"});
+          break;
+        }
+        s.Records[m.Record].C = next;
+        MessageSource src;
+        src.Line = m.Line;
+        src.Lines = m.Lines;
+        messages_.emplace(next, std::move(src));
+        if (!m.Voice.empty()) AddVoice(next, m.Voice, scriptFiles_[n], m.Line);
+        ++next;
+      }
+    }
+  }
 
   // The pictures take most of a build's time: they are made again only when
   // their manifest or a file they may come from changed.
-  std::map<int, GraphicItem> graphics;
-  const std::string graphicsKey = cache ? GraphicsKey(projectDir) : std::string();
-  const bool graphicsCached = cache && cache->GraphicsValid && cache->GraphicsKey == graphicsKey;
-  if (graphicsCached) {
-    errors.insert(errors.end(), cache->GraphicsErrors.begin(), cache->GraphicsErrors.end());
-  } else {
+  void MakeGraphics() {
+    const std::string graphicsKey = cache_ ? GraphicsKey(dir_) : std::string();
+    if (cache_ && cache_->GraphicsValid && cache_->GraphicsKey == graphicsKey) {
+      errors_.insert(errors_.end(), cache_->GraphicsErrors.begin(), cache_->GraphicsErrors.end());
+      return;
+    }
     std::vector<SourceError> graphicsErrors;
-    if (fs::path p = FindChild(projectDir, "graphics.txt"); !p.empty()) {
-      if (!ReadTextFile(p, text)) {
-        graphicsErrors.push_back({p.string(), 1, "cannot read"});
-      } else {
-        ParseGraphics(text, p.string(), projectDir, graphics, graphicsErrors);
+    fs::path p;
+    std::string text;
+    if (ReadSource("graphics.txt", p, text, graphicsErrors)) {
+      ParseGraphics(text, p.string(), dir_, graphics_, graphicsErrors);
+    }
+    errors_.insert(errors_.end(), graphicsErrors.begin(), graphicsErrors.end());
+    if (cache_) {
+      cache_->GraphicsValid = true;
+      cache_->GraphicsKey = graphicsKey;
+      cache_->Grp =
+          graphicsErrors.empty() ? WriteGraphicsArchive(graphics_) : std::vector<uint8_t>();
+      cache_->GraphicsErrors = std::move(graphicsErrors);
+    }
+  }
+
+  // sound/ and voice/ are copied as they are.
+  void ListCopies() {
+    for (const char* dir : {"sound", "voice"}) {
+      const std::string target = std::string(dir) == "sound" ? "Sound/" : "VOICE/";
+      for (const auto& p : SortedFiles(FindChild(dir_, dir))) {
+        files_.Copies.emplace_back(p, target + p.filename().string());
       }
     }
-    errors.insert(errors.end(), graphicsErrors.begin(), graphicsErrors.end());
-    if (cache) {
-      cache->GraphicsValid = true;
-      cache->GraphicsKey = graphicsKey;
-      cache->Grp = graphicsErrors.empty() ? WriteGraphicsArchive(graphics) : std::vector<uint8_t>();
-      cache->GraphicsErrors = std::move(graphicsErrors);
-    }
   }
 
-  for (const char* dir : {"sound", "voice"}) {
-    const std::string target = std::string(dir) == "sound" ? "Sound/" : "VOICE/";
-    for (const auto& p : SortedFiles(FindChild(projectDir, dir))) {
-      files.Copies.emplace_back(p, target + p.filename().string());
-    }
+  void WriteDataFiles() {
+    std::map<int, std::vector<ScriptInstr>> bodies;
+    for (auto& [n, s] : scripts_) bodies.emplace(n, std::move(s.Records));
+    files_.Scr = WriteScriptArchive(bodies);
+    files_.Grp = cache_ ? cache_->Grp : WriteGraphicsArchive(graphics_);
+    std::map<int, std::vector<std::u16string>> pages;
+    for (auto& [n, m] : messages_) pages.emplace(n, std::move(m.Lines));
+    files_.Msg = WriteMessageFile(pages);
+    // Every message gets a record, so the engine never reads past the table.
+    const int highest = pages.empty() ? 0 : pages.rbegin()->first;
+    files_.Vfn = WriteVoiceTable(voices_, std::max(voiceRecords_, highest));
   }
-  if (!errors.empty()) return errors;
 
-  std::map<int, std::vector<ScriptInstr>> bodies;
-  for (auto& [n, s] : scripts) bodies.emplace(n, std::move(s.Records));
-  files.Scr = WriteScriptArchive(bodies);
-  files.Grp = cache ? cache->Grp : WriteGraphicsArchive(graphics);
-  std::map<int, std::vector<std::u16string>> pages;
-  for (auto& [n, m] : messages) pages.emplace(n, std::move(m.Lines));
-  files.Msg = WriteMessageFile(pages);
-  // Every message gets a record, so the engine never reads past the table.
-  const int highest = pages.empty() ? 0 : pages.rbegin()->first;
-  files.Vfn = WriteVoiceTable(voices, std::max(voiceRecords, highest));
-  return errors;
+  const fs::path& dir_;
+  GameFiles& files_;
+  BuildCache* cache_;
+  std::vector<SourceError> errors_;
+  std::map<int, MessageSource> messages_;
+  std::map<int, std::string> voices_;
+  int voiceRecords_ = 0;
+  std::map<int, AssembledScript> scripts_;
+  std::map<int, std::string> scriptFiles_;
+  std::map<int, GraphicItem> graphics_;
+};
+
+}  // namespace
+
+std::vector<SourceError> CompileProject(const fs::path& projectDir, GameFiles& files,
+                                        BuildCache* cache) {
+  return ProjectCompiler(projectDir, files, cache).Run();
 }
 
 namespace {

@@ -236,6 +236,29 @@ TEST(KitCheck, NamesEveryGraphicALayerWithAMaskLoadsWithoutOne) {
   EXPECT_EQ(found.find("graphic 203"), std::string::npos) << found;
 }
 
+// The pictures are read and decoded one at a time on several threads; the
+// faults still come out one per picture, in number order.
+TEST(KitCheck, ReportsDamagedPicturesInNumberOrder) {
+  TempDir tmp;
+  WriteGoodProject(tmp / "p");
+  std::string lines;
+  for (int n = 300; n < 360; ++n) lines += std::to_string(n) + " solid:405060:16x8 jpeg\n";
+  AppendText(tmp / "p" / "graphics.txt", lines);
+  ASSERT_TRUE(BuildGame(tmp / "p", tmp / "g").empty());
+  std::string want;
+  for (int n = 300; n < 360; ++n) {
+    const size_t entry = static_cast<size_t>(n) * 32;
+    if (n % 3 == 0) {
+      Patch32(tmp / "g" / "GRP.ifx", entry + 8, 1 << 30);
+      want += "GRP.ifx: graphic " + std::to_string(n) + ": index entry points outside the file\n";
+    } else if (n % 5 == 1) {
+      Patch32(tmp / "g" / "GRP.ifx", entry + 4, 0);
+      want += "GRP.ifx: graphic " + std::to_string(n) + ": marked JPEG but is no JPEG file\n";
+    }
+  }
+  EXPECT_EQ(Findings(tmp / "g"), want);
+}
+
 TEST(KitCheck, DataFileThatIsADirectoryIsReportedNeverCrash) {
   for (const char* file : {"SCR.ifx", "GRP.ifx", "MSG.dat", "VFN.dat"}) {
     TempDir tmp;

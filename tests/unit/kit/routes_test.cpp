@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -278,6 +279,51 @@ TEST_F(RoutesTest, GraphicsSysVarsAndScriptsAreGatheredWithTheirAlbumEntries) {
         "  s101 = 1: scene album page 1 entry 1\n"}) {
     EXPECT_NE(listing.find(line), std::string::npos) << line << listing;
   }
+}
+
+// The explorer draws nothing unless asked: each picture is decoded once to
+// learn that it decodes. Drawn or not, the report is the same, and a picture
+// that fails faults on every path that loads it, not only on the first; a
+// mask that fails faults where a character reads it, though the same
+// picture loaded as a background before.
+TEST_F(RoutesTest, ReportIsTheSameWhetherPagesAndPicturesAreDrawnOrNot) {
+  const fs::path project = dir / "project", game = dir / "game";
+  WriteMinimalProject(project);
+  WriteText(project / "scripts" / "0001.tvs",
+            "label TITLE\n  title\n  bg 300\n  update 1 1\n  chara1 301 2\n  update 1 1\n"
+            "  msg 1\n  select 2\n  jeq g1 1 A\n  jeq g1 2 B\n  bg 303\n  msg 3\n"
+            "  chara2 303 0\n  halt\n"
+            "A:\n  chara1 301 0\n  update 1 1\n  msg 3\n  bg 302\n  halt\n"
+            "B:\n  bg 300\n  msg 4\n  bg 302\n  title\n");
+  WriteText(project / "messages.txt", "@1\n始まり\n@2\n左\n右\nまっすぐ\n@3\n一\n@4\n二\n");
+  std::ofstream(project / "graphics.txt", std::ios::app)
+      << "300 solid:405060:64x48 jpeg\n301 solid:FFFFFF:32x48 mask=solid:808080:32x48\n"
+         "302 solid:102030:64x48 bmp\n303 solid:203040:32x48 mask=solid:808080:32x48\n";
+  ASSERT_TRUE(BuildGame(project, game).empty());
+  // 302 is marked JPEG but holds a BMP; 303's mask runs past the file's end.
+  auto grp = ReadFileBytes(game / "GRP.ifx");
+  grp[302 * 32] = 3;
+  const int32_t maskSize = 1 << 30;
+  std::memcpy(grp.data() + 303 * 32 + 24, &maskSize, 4);
+  torvane::testing::WriteFileBytes(game / "GRP.ifx", grp);
+
+  std::string reports[2];
+  for (const bool draw : {false, true}) {
+    const RouteReport r = ExploreRoutes(game, RouteOptions{.Draw = draw});
+    std::ostringstream out;
+    WriteRoutes(r, out);
+    WriteRoutesDot(r, out);
+    reports[draw] = out.str();
+    int brokenPicture = 0, brokenMask = 0;
+    for (const RouteWarning& w : r.Warnings) {
+      brokenPicture += w.Fault && w.What.find("Graphic Read Error No.302") != std::string::npos;
+      brokenMask += w.Fault && w.What.find("Graphic Read Error No.303") != std::string::npos;
+    }
+    EXPECT_EQ(brokenPicture, 2) << reports[draw];
+    EXPECT_EQ(brokenMask, 1) << reports[draw];
+    EXPECT_EQ(r.Shown, (std::set<int>{1, 2, 3, 4}));
+  }
+  EXPECT_EQ(reports[false], reports[true]);
 }
 
 TEST_F(RoutesTest, GraphOfChoicesAndEndingsRendersThroughDot) {

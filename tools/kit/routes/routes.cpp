@@ -624,7 +624,8 @@ RouteReport ExploreRoutes(const fs::path& gameDir, const RouteOptions& options) 
   const MessageTexts texts(gameDir);
   HeadlessHost host;
   // One instruction a tick: the explorer looks at every one.
-  auto form = std::make_unique<TForm1>(host, sandbox.Dir, EngineLimits{.MaxInstrPerTick = 1});
+  auto form = std::make_unique<TForm1>(host, sandbox.Dir,
+                                       EngineLimits{.MaxInstrPerTick = 1, .Drawn = options.Draw});
   form->FormCreate();
   if (!form->DXTimer1Enabled()) {
     report.Error = host.Errors.empty() ? "the engine did not start" : host.Errors.back();

@@ -20,6 +20,10 @@ struct RouteOptions {
   int64_t MaxStepsPerPath = 5'000'000;
   // Exploration stops after this many distinct choice states.
   int MaxChoiceStates = 20'000;
+  // Draw every page, picture and fade as the player's engine does. The
+  // explorer needs none of it (each picture is still decoded once, to find
+  // the ones that fail); drawn or not, the report is the same.
+  bool Draw = false;
 };
 
 // One choice taken on a path.
