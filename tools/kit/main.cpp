@@ -17,6 +17,7 @@
 #include "project.h"
 #include "routes/replay.h"
 #include "routes/routes.h"
+#include "translate.h"
 #include "watch.h"
 
 namespace {
@@ -31,7 +32,10 @@ int Usage() {
                "       torvane-kit routes GAME_DIR [--dot FILE] [--svg FILE] [--max-steps N]\n"
                "                         [--max-states N]\n"
                "       torvane-kit replay GAME_DIR JOURNAL [--shots DIR] [--hashes FILE]\n"
-               "                         [--until TICK]\n";
+               "                         [--until TICK]\n"
+               "       torvane-kit translate extract PROJECT_OR_GAME -o TEMPLATE.pot\n"
+               "       torvane-kit translate update LANG.po [-t TEMPLATE.pot]\n"
+               "       torvane-kit translate check PROJECT_OR_GAME LANG.po\n";
   return 2;
 }
 
@@ -145,6 +149,7 @@ int main(int argc, char** argv) {
   const std::string cmd = argv[1];
   const fs::path input = argv[2];
   if (cmd == "replay") return Replay(argc, argv);
+  if (cmd == "translate") return TranslateCommand(argc, argv, std::cout, std::cerr);
   if (cmd == "watch") {
     if (argc != 4) return Usage();
     return WatchProject(input, argv[3], std::cout, std::cerr);

@@ -12,10 +12,12 @@
 
 #include "core/file_io.h"
 #include "core/formats/message_file.h"
+#include "core/formats/opcodes.h"
 #include "core/formats/script_archive.h"
 #include "core/formats/voice_table.h"
 #include "flow_check.h"
 #include "image_io.h"
+#include "translate.h"
 
 namespace fs = std::filesystem;
 
@@ -476,6 +478,22 @@ std::vector<SourceError> CompileProject(const fs::path& projectDir, GameFiles& f
 
   CheckFlow(scripts, scriptFiles, errors, files.Warnings);
 
+  // Each page's source: the instruction that shows it, else its own line.
+  for (const auto& [n, m] : messages) {
+    files.Origins[n] = {(projectDir / "messages.txt").string(), m.Line, ""};
+  }
+  for (const auto& [n, s] : scripts) {
+    for (size_t i = 0; i < s.Records.size() && i < s.RecordLines.size(); ++i) {
+      const ScriptInstr& r = s.Records[i];
+      if ((r.Op == op::kMessage || r.Op == op::kSelect) && messages.count(r.C)) {
+        files.Origins[r.C] = {scriptFiles[n], s.RecordLines[i], ""};
+      }
+    }
+  }
+  for (const auto& [n, name] : voices) {
+    if (auto it = files.Origins.find(n); it != files.Origins.end()) it->second.Voice = name;
+  }
+
   // The pictures take most of a build's time: they are made again only when
   // their manifest or a file they may come from changed.
   std::map<int, GraphicItem> graphics;
@@ -621,6 +639,8 @@ std::vector<SourceError> BuildGame(const fs::path& projectDir, const fs::path& g
                                    std::vector<std::string>* written) {
   GameFiles files;
   std::vector<SourceError> errors = CompileProject(projectDir, files, &cache);
+  // A translation that does not fit is refused with the build.
+  if (errors.empty()) CompileTranslations(projectDir, files, errors);
   if (warnings) *warnings = files.Warnings;
   if (!errors.empty()) return errors;
   std::error_code ec;
@@ -649,6 +669,9 @@ std::vector<SourceError> BuildGame(const fs::path& projectDir, const fs::path& g
   Publish(gameDir, "GRP.ifx", files.Grp, cache, changed, errors);
   Publish(gameDir, "VFN.dat", files.Vfn, cache, changed, errors);
   Publish(gameDir, "MSG.dat", files.Msg, cache, changed, errors);
+  for (const auto& [name, bytes] : files.Translations) {
+    Publish(gameDir, name, bytes, cache, changed, errors);
+  }
   Publish(gameDir, "SCR.ifx", files.Scr, cache, changed, errors);
   if (written) *written = std::move(changed);
   return errors;
