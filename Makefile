@@ -4,12 +4,12 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
-# Seconds per fuzz target; with 13 targets make fuzz takes some three minutes once built.
+# Seconds per fuzz target; with 14 targets make fuzz takes some three minutes once built.
 FUZZ_SECONDS ?= 12
 # A fixed seed makes a short run repeatable: a clean clone tries the inputs a
 # longer run with the same seed tried first. FUZZ_SEED=0 picks a new one each time.
 FUZZ_SEED ?= 1
-FUZZ_TARGETS = bmp jpeg scr grp msg vfn sysfile slot asm messages voices graphics wav
+FUZZ_TARGETS = bmp jpeg scr grp msg vfn sysfile slot asm messages voices graphics wav translation
 JOBS       ?= $(shell nproc)
 # ON in CI: any compiler warning fails the build. Unset, the build keeps what
 # it was configured with, so `make run` after `make test WERROR=ON` rebuilds nothing.
