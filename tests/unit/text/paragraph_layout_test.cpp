@@ -52,7 +52,7 @@ TEST(ParagraphLayout, BreaksEachLanguageWhereItsRulesAllow) {
       {"German compound",
        "de",
        u"Die Donaudampfschifffahrt fährt.",
-       250,
+       220,
        {u"Die", u"Donaudampfschifffahrt", u"fährt."},
        0},
       // The no-break space keeps "?" and "!" with the word before them.
