@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -503,12 +504,14 @@ int TranslateCommand(int argc, char** argv, std::ostream& out, std::ostream& err
       err << "torvane-kit: " << error << "\n";
       return 1;
     }
-    bool failed = false;
+    int errors = 0, warnings = 0;
     for (const TranslationFinding& f : CheckTranslation(pages, argv[4])) {
       (f.Warning ? out : err) << f.Text() << "\n";
-      failed |= !f.Warning;
+      ++(f.Warning ? warnings : errors);
     }
-    return failed ? 1 : 0;
+    out << argv[4] << ": " << pages.Pages.size() << " pages, " << errors << " errors, " << warnings
+        << " warnings\n";
+    return errors > 0 ? 1 : 0;
   }
   return usage();
 }
