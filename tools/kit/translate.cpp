@@ -127,9 +127,11 @@ std::map<int, int> ContextLines(const fs::path& po) {
 }
 
 std::string HeaderField(po_file_t file, const char* field) {
-  const char* header = po_file_domain_header(file, nullptr);
+  // The header comes back as a copy of its own, for the caller to free.
+  char* header = const_cast<char*>(po_file_domain_header(file, nullptr));
   if (!header) return {};
   char* value = po_header_field(header, field);
+  std::free(header);
   if (!value) return {};
   std::string s = value;
   std::free(value);
