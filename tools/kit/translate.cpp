@@ -302,6 +302,9 @@ bool WriteTemplate(const OriginalPages& pages, const fs::path& pot, std::string&
       po_message_add_filepos(m, o->second.File.c_str(), static_cast<size_t>(o->second.Line));
       if (!o->second.Voice.empty()) comments += "voice: " + o->second.Voice + "\n";
     }
+    if (auto notes = pages.Notes.find(n); notes != pages.Notes.end()) {
+      for (const std::string& note : notes->second) comments += note + "\n";
+    }
     po_message_set_extracted_comments(m, comments.c_str());
     po_message_insert(it, m);
   }
@@ -445,9 +448,10 @@ void CompileTranslations(const fs::path& projectDir, GameFiles& files,
   }
 }
 
-int TranslateCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
+int TranslateCommand(int argc, char** argv, std::ostream& out, std::ostream& err,
+                     const RouteNotes& routeNotes) {
   const auto usage = [&] {
-    err << "usage: torvane-kit translate extract PROJECT_OR_GAME -o TEMPLATE.pot\n"
+    err << "usage: torvane-kit translate extract PROJECT_OR_GAME -o TEMPLATE.pot [--routes]\n"
            "       torvane-kit translate update LANG.po [-t TEMPLATE.pot]\n"
            "       torvane-kit translate check PROJECT_OR_GAME LANG.po\n";
     return 2;
@@ -457,9 +461,12 @@ int TranslateCommand(int argc, char** argv, std::ostream& out, std::ostream& err
   const fs::path target = argv[3];
   std::string error;
   if (sub == "extract") {
-    if (argc != 6 || std::string(argv[4]) != "-o") return usage();
+    const bool routes = argc == 7 && std::string(argv[6]) == "--routes";
+    if ((argc != 6 && !routes) || std::string(argv[4]) != "-o") return usage();
+    if (routes && !routeNotes) return usage();
     OriginalPages pages;
-    if (!LoadOriginalPages(target, pages, error) || !WriteTemplate(pages, argv[5], error)) {
+    if (!LoadOriginalPages(target, pages, error) || (routes && !routeNotes(target, pages, error)) ||
+        !WriteTemplate(pages, argv[5], error)) {
       err << "torvane-kit: " << error << "\n";
       return 1;
     }

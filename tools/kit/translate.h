@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <set>
@@ -23,6 +24,8 @@ struct OriginalPages {
   std::map<int, std::vector<std::u16string>> Pages;
   std::set<int> Choices;
   std::map<int, PageOrigin> Origins;
+  // More lines for a page's extracted comments (the paths that reach it).
+  std::map<int, std::vector<std::string>> Notes;
 };
 
 // The pages of MSG.dat, with the choice lists SCR.ifx names.
@@ -65,7 +68,15 @@ std::vector<TranslationFinding> CheckTranslation(const OriginalPages& pages,
 void CompileTranslations(const std::filesystem::path& projectDir, GameFiles& files,
                          std::vector<SourceError>& errors);
 
-// torvane-kit translate extract|update|check …
-int TranslateCommand(int argc, char** argv, std::ostream& out, std::ostream& err);
+// Adds to `pages` the notes of the game's routes: the choices that reach each
+// choice list and each ending's last page. Given by the program, which may
+// run the engine; false with `error` set when the routes cannot be explored.
+using RouteNotes = std::function<bool(const std::filesystem::path& projectOrGame,
+                                      OriginalPages& pages, std::string& error)>;
+
+// torvane-kit translate extract|update|check …; extract's --routes calls
+// `routeNotes`.
+int TranslateCommand(int argc, char** argv, std::ostream& out, std::ostream& err,
+                     const RouteNotes& routeNotes = {});
 
 }  // namespace torvane::kit
