@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 12
 # A fixed seed makes a short run repeatable: a clean clone tries the inputs a
 # longer run with the same seed tried first. FUZZ_SEED=0 picks a new one each time.
 FUZZ_SEED ?= 1
-FUZZ_TARGETS = bmp jpeg scr grp msg vfn sysfile slot asm messages voices graphics wav journal
+FUZZ_TARGETS = bmp jpeg scr grp msg vfn sysfile slot asm messages voices graphics wav journal translation
 JOBS       ?= $(shell nproc)
 # ON in CI: any compiler warning fails the build. Unset, the build keeps what
 # it was configured with, so `make run` after `make test WERROR=ON` rebuilds nothing.

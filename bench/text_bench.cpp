@@ -1,13 +1,18 @@
 // DrawSmoothText for a full 25-character line and a whole 4-line page (two
 // surfaces per line, as CreateMessage draws), against the same steps taken
-// literally with no glyph cache.
+// literally with no glyph cache. Beside them, a translated page of four full
+// lines laid out as a paragraph (ICU's line breaks at the proportional
+// face's advances), against summing its advances alone.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "core/layout.h"
 #include "support/grp_fixture.h"
 #include "text/ansi_text.h"
 #include "text/msg_font.h"
+#include "text/paragraph_layout.h"
+#include "text/proportional_font.h"
 #include "text/smooth_text.h"
 
 namespace torvane {
@@ -63,10 +68,41 @@ void BM_Page(benchmark::State& st, DrawFn draw) {
   }
 }
 
+ProportionalFont* EnglishFace() {
+  static ProportionalFont* face = [] {
+    std::string error;
+    return ProportionalFont::Open("en", layout::kTranslatedTextPx, "", error).release();
+  }();
+  return face;
+}
+
+const std::u16string kEnglishPage =
+    u"Nanami: \u201COn the days you came, the bus took the long way round. That was her "
+    u"letters too. So you should write the rest of it, Minato. I kept the paper for you, "
+    u"the blue kind she liked.\u201D";
+
+void BM_TranslatedPage(benchmark::State& st, bool layOut) {
+  ProportionalFont* face = EnglishFace();
+  if (!face) {
+    st.SkipWithError("no face for English");
+    return;
+  }
+  for (auto _ : st) {
+    if (layOut) {
+      benchmark::DoNotOptimize(
+          LayOutParagraph(kEnglishPage, "en", layout::kTranslatedPageWidth, *face));
+    } else {
+      benchmark::DoNotOptimize(TextWidth(kEnglishPage, *face));
+    }
+  }
+}
+
 BENCHMARK_CAPTURE(BM_Line, Cached, &DrawSmoothText)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Line, Reference, &DrawSmoothTextRef)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Page, Cached, &DrawSmoothText)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Page, Reference, &DrawSmoothTextRef)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TranslatedPage, LaidOut, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TranslatedPage, AdvancesOnly, false)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace torvane

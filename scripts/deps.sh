@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev libxcb1-dev
   libsdl2-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev
   libpng-dev zlib1g-dev
+  gettext libgettextpo-dev libicu-dev fonts-dejavu-core
   fonts-ipafont-gothic
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps wmctrl openbox imagemagick python3

@@ -38,6 +38,13 @@ constexpr int kChoiceRight = 608;
 constexpr Point kWaitMarker{584, 85};
 constexpr int kWaitMarkerFrames = 4;
 
+// A translated page: a paragraph in a proportional face of this pixel size on
+// the same four lines, from the first cell's left edge to the wait marker; a
+// choice may run to the end of its row.
+constexpr int kTranslatedTextPx = 20;
+constexpr int kTranslatedPageWidth = kWaitMarker.X - kTextLeft;
+constexpr int kTranslatedChoiceWidth = kChoiceRight - kTextLeft;
+
 // The title menu's six buttons, top to bottom: new game, load, the CG, scene
 // and music albums, quit. The highlighted look of each lies at the same place
 // on the title's parts sheet.

@@ -165,6 +165,8 @@ def main():
         shutil.rmtree(out)
     os.makedirs(out)
     shutil.copytree(os.path.join(source, "scripts"), os.path.join(out, "scripts"))
+    if os.path.isdir(os.path.join(source, "lang")):
+        shutil.copytree(os.path.join(source, "lang"), os.path.join(out, "lang"))
     r = Renderer(out)
     with ThreadPoolExecutor(max_workers=2) as pool:
         sound_jobs = [pool.submit(music.render_all, os.path.join(out, "sound"), os.path.join(out, "midi")),

@@ -13,6 +13,7 @@
 #include "assembler.h"
 #include "core/formats/opcodes.h"
 #include "core/formats/script_archive.h"
+#include "core/formats/translation_file.h"
 #include "core/game_files.h"
 #include "dump.h"
 #include "fuzz/fuzz_game.h"
@@ -128,6 +129,18 @@ void SaveSeeds(const fs::path& out, const fs::path& game) {
   Put(out, "sysfile", "instant", systemFile());
 }
 
+// Compiled translations: pages, engine texts and both.
+void TranslationSeeds(const fs::path& out) {
+  TranslationSource s;
+  s.Language = "en";
+  Put(out, "translation", "empty", WriteTranslationFile(s));
+  s.Pages = {
+      {1, "The next morning."}, {2, "Help at the shop\nGo to the bus stop"}, {100000, "Ende — 😀"}};
+  Put(out, "translation", "pages", WriteTranslationFile(s));
+  s.Texts = {{"確認", "Confirm"}, {"はい", "Yes"}};
+  Put(out, "translation", "pages-and-texts", WriteTranslationFile(s));
+}
+
 // Wave files of each layout the mixer reads, short.
 void WaveSeeds(const fs::path& out) {
   std::vector<uint8_t> tone;
@@ -176,6 +189,7 @@ int main(int argc, char** argv) {
   SaveSeeds(out, work / "fuzz-game");
 
   WaveSeeds(out);
+  TranslationSeeds(out);
   std::ofstream(out / "asm.dict") << AssemblerDictionary();
   return 0;
 }

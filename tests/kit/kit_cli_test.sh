@@ -100,6 +100,27 @@ wait "$watcher" || fail "watch: Ctrl+C ended with $?"
 grep -q '^torvane-kit: stopped watching' "$work/watch.out" || fail "watch did not stop in order"
 if ls "$work/livegame" | grep -q '\.tmp-'; then fail "watch left a temporary file"; fi
 
+# Translations: the template names the choices that reach each choice list;
+# an untranslated copy only warns, a page too long for any line fails the
+# check with its line and number, and the build refuses it.
+"$kit" translate extract "$example" -o "$work/game.pot" --routes >/dev/null || fail "translate extract"
+grep -q '^#\. offered after no choice$' "$work/game.pot" || fail "extract --routes: $(cat "$work/game.pot")"
+cp -r "$example" "$work/translated"
+mkdir "$work/translated/lang"
+sed 's/^"Language: \\n"$/"Language: en\\n"/' "$work/game.pot" >"$work/translated/lang/en.po"
+"$kit" translate check "$work/translated" "$work/translated/lang/en.po" >"$work/tr.txt" ||
+  fail "an untranslated copy failed the check"
+grep -q 'message 1: warning: not translated$' "$work/tr.txt" || fail "translate check: $(cat "$work/tr.txt")"
+line=$(grep -n '^msgctxt "1"$' "$work/translated/lang/en.po" | cut -d: -f1)
+awk '/^msgctxt "1"$/ { page = 1 } page && /^msgstr ""$/ { $0 = "msgstr \"" sprintf("%0100d", 0) "\""; page = 0 } { print }' \
+  "$work/translated/lang/en.po" >"$work/tr.po" && mv "$work/tr.po" "$work/translated/lang/en.po"
+if "$kit" translate check "$work/translated" "$work/translated/lang/en.po" 2>"$work/tr.txt" >/dev/null; then
+  fail "translate check passed a word wider than a line"
+fi
+grep -q "en.po:$line: message 1: a line had to break inside a word" "$work/tr.txt" ||
+  fail "translate check: $(cat "$work/tr.txt")"
+if "$kit" build "$work/translated" -o "$work/trgame" 2>/dev/null; then fail "build took a failing translation"; fi
+
 # A broken game: exit 1 and a finding that names the file.
 rm "$work/game/Sound/M00.wav"
 if "$kit" check "$work/game" >"$work/check.txt"; then fail "check passed a broken game"; fi

@@ -36,13 +36,15 @@ SYSTEM_HEADERS = [
     (re.compile(r"^SDL"), {"graphics", "sound", "platform"}),
     (re.compile(r"^jpeglib\.h$"), {"graphics"}),
     (re.compile(r"^(ft2build\.h|freetype/|fontconfig/)"), {"text"}),
+    (re.compile(r"^unicode/"), {"text"}),
 ]
 
 # torvane-kit uses the core's formats and tables, never the engine above them.
 # Its route explorer (tools/kit/routes/) is the one part that runs the engine,
 # headless: it may include every layer below the platform. Only the program
 # itself (tools/kit/main.cpp) reaches the explorer.
-KIT_ALLOWED = {"core"}
+# The kit lays translated pages out with the engine's own layout code.
+KIT_ALLOWED = {"core", "text"}
 KIT_ROUTES_ALLOWED = ALLOWED["form"] | {"form", "journal"}
 KIT_MAIN_ALLOWED = {"core", "routes"}
 
@@ -100,7 +102,7 @@ def check(top):
             elif rel == "main.cpp":
                 allowed, what = KIT_MAIN_ALLOWED, "core or the route explorer"
             else:
-                allowed, what = KIT_ALLOWED, "core"
+                allowed, what = KIT_ALLOWED, "core or text"
             for kind, name in INCLUDE.findall(text):
                 if kind == '"' and "/" in name and name.split("/")[0] not in allowed:
                     faults.append(f"{os.path.relpath(path, top)}: \"{name}\" is not {what}")

@@ -18,6 +18,7 @@
 #include "project.h"
 #include "routes/replay.h"
 #include "routes/routes.h"
+#include "translate.h"
 #include "watch.h"
 
 namespace {
@@ -32,7 +33,10 @@ int Usage() {
                "       torvane-kit routes GAME_DIR [--dot FILE] [--svg FILE] [--max-steps N]\n"
                "                         [--max-states N] [--draw]\n"
                "       torvane-kit replay GAME_DIR JOURNAL [--shots DIR] [--hashes FILE]\n"
-               "                         [--until TICK]\n";
+               "                         [--until TICK]\n"
+               "       torvane-kit translate extract PROJECT_OR_GAME -o TEMPLATE.pot [--routes]\n"
+               "       torvane-kit translate update LANG.po [-t TEMPLATE.pot]\n"
+               "       torvane-kit translate check PROJECT_OR_GAME LANG.po\n";
   return 2;
 }
 
@@ -143,6 +147,63 @@ int Replay(int argc, char** argv) {
   return torvane::kit::RunReplay(argv[2], argv[3], o, std::cout, std::cerr);
 }
 
+// The choices of a path, by their rows' text: "row → row".
+std::string PathText(const torvane::kit::RouteReport& report, const torvane::kit::RoutePath& path) {
+  if (path.empty()) return "no choice";
+  std::string text;
+  for (const auto& step : path) {
+    const auto& rows = report.Nodes[step.Node].Rows;
+    if (!text.empty()) text += " → ";
+    text += step.Row >= 1 && static_cast<size_t>(step.Row) <= rows.size()
+                ? "「" + rows[step.Row - 1] + "」"
+                : "row " + std::to_string(step.Row);
+  }
+  return text;
+}
+
+// Notes from the game's routes for a template: which choices lead to each
+// choice list and to each ending's last page. A project is built into a
+// temporary game first.
+bool AddRouteNotes(const fs::path& projectOrGame, torvane::kit::OriginalPages& pages,
+                   std::string& error) {
+  using namespace torvane::kit;
+  fs::path game = projectOrGame, made;
+  if (!fs::exists(projectOrGame / "MSG.dat")) {
+    char name[] = "/tmp/torvane-routes-XXXXXX";
+    if (!mkdtemp(name)) {
+      error = "cannot make a temporary directory";
+      return false;
+    }
+    game = made = name;
+    const std::vector<SourceError> errors = BuildGame(projectOrGame, game);
+    if (!errors.empty()) {
+      fs::remove_all(made);
+      error = errors.front().Text();
+      return false;
+    }
+  }
+  const RouteReport report = ExploreRoutes(game);
+  if (!made.empty()) fs::remove_all(made);
+  if (!report.Error.empty()) {
+    error = report.Error;
+    return false;
+  }
+  for (size_t i = 0; i < report.Nodes.size(); ++i) {
+    const RouteNode& node = report.Nodes[i];
+    const bool ending = node.Kind == NodeKind::Title || node.Kind == NodeKind::Halt;
+    if (node.MsgNo <= 0 || (node.Kind != NodeKind::Choice && !ending)) continue;
+    uint64_t count = 0;
+    const auto paths = PathsTo(report, static_cast<int>(i), 3, count);
+    auto& notes = pages.Notes[node.MsgNo];
+    const std::string what = ending ? "the last page of an ending" : "offered";
+    for (const auto& path : paths) notes.push_back(what + " after " + PathText(report, path));
+    if (count > paths.size()) {
+      notes.push_back("and on " + std::to_string(count - paths.size()) + " more paths");
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +213,7 @@ int main(int argc, char** argv) {
   const std::string cmd = argv[1];
   const fs::path input = argv[2];
   if (cmd == "replay") return Replay(argc, argv);
+  if (cmd == "translate") return TranslateCommand(argc, argv, std::cout, std::cerr, AddRouteNotes);
   if (cmd == "watch") {
     if (argc != 4) return Usage();
     return WatchProject(input, argv[3], std::cout, std::cerr);

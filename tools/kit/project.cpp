@@ -12,10 +12,12 @@
 
 #include "core/file_io.h"
 #include "core/formats/message_file.h"
+#include "core/formats/opcodes.h"
 #include "core/formats/script_archive.h"
 #include "core/formats/voice_table.h"
 #include "flow_check.h"
 #include "image_io.h"
+#include "translate.h"
 
 namespace fs = std::filesystem;
 
@@ -392,6 +394,7 @@ class ProjectCompiler {
     AssembleScripts();
     NumberInlineMessages();
     CheckFlow(scripts_, scriptFiles_, errors_, files_.Warnings);
+    RecordOrigins();
     MakeGraphics();
     ListCopies();
     if (errors_.empty()) WriteDataFiles();
@@ -505,6 +508,24 @@ class ProjectCompiler {
         if (!m.Voice.empty()) AddVoice(next, m.Voice, scriptFiles_[n], m.Line);
         ++next;
       }
+    }
+  }
+
+  // Each page's source: the instruction that shows it, else its own line.
+  void RecordOrigins() {
+    for (const auto& [n, m] : messages_) {
+      files_.Origins[n] = {(dir_ / "messages.txt").string(), m.Line, ""};
+    }
+    for (const auto& [n, s] : scripts_) {
+      for (size_t i = 0; i < s.Records.size() && i < s.RecordLines.size(); ++i) {
+        const ScriptInstr& r = s.Records[i];
+        if ((r.Op == op::kMessage || r.Op == op::kSelect) && messages_.count(r.C)) {
+          files_.Origins[r.C] = {scriptFiles_[n], s.RecordLines[i], ""};
+        }
+      }
+    }
+    for (const auto& [n, name] : voices_) {
+      if (auto it = files_.Origins.find(n); it != files_.Origins.end()) it->second.Voice = name;
     }
   }
 
@@ -673,6 +694,8 @@ std::vector<SourceError> BuildGame(const fs::path& projectDir, const fs::path& g
                                    std::vector<std::string>* written) {
   GameFiles files;
   std::vector<SourceError> errors = CompileProject(projectDir, files, &cache);
+  // A translation that does not fit is refused with the build.
+  if (errors.empty()) CompileTranslations(projectDir, files, errors);
   if (warnings) *warnings = files.Warnings;
   if (!errors.empty()) return errors;
   std::error_code ec;
@@ -701,6 +724,9 @@ std::vector<SourceError> BuildGame(const fs::path& projectDir, const fs::path& g
   Publish(gameDir, "GRP.ifx", files.Grp, cache, changed, errors);
   Publish(gameDir, "VFN.dat", files.Vfn, cache, changed, errors);
   Publish(gameDir, "MSG.dat", files.Msg, cache, changed, errors);
+  for (const auto& [name, bytes] : files.Translations) {
+    Publish(gameDir, name, bytes, cache, changed, errors);
+  }
   Publish(gameDir, "SCR.ifx", files.Scr, cache, changed, errors);
   if (written) *written = std::move(changed);
   return errors;

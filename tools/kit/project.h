@@ -45,6 +45,14 @@ void ParseGraphics(std::string_view text, const std::string& fileName,
                    const std::filesystem::path& baseDir, std::map<int, GraphicItem>& out,
                    std::vector<SourceError>& errors);
 
+// Where a page comes from: the script line (or messages.txt line) that
+// shows it, and its voice.
+struct PageOrigin {
+  std::string File;
+  int Line = 0;
+  std::string Voice;
+};
+
 // The four data files of a game, in memory.
 struct GameFiles {
   std::vector<uint8_t> Scr, Grp, Msg, Vfn;
@@ -52,6 +60,10 @@ struct GameFiles {
   std::vector<std::pair<std::filesystem::path, std::string>> Copies;
   // What the build says but does not stop for.
   std::vector<SourceError> Warnings;
+  // Each page's source, by message number.
+  std::map<int, PageOrigin> Origins;
+  // The compiled translations, by file name ("MSG.en.dat").
+  std::map<std::string, std::vector<uint8_t>> Translations;
 };
 
 // What builds of one project keep from one to the next, so that a rebuild
