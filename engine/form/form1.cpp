@@ -33,12 +33,13 @@ TForm1::TForm1(Host& host, GameDirs dirs, EngineLimits limits, const FileWriteCa
                                    configForm_, host, host, host}),
       titleMenu_(TitleMenuTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
                                   log_, script_, queryForm_, host, host, host, floatWindow_}),
+      snapshots_(SnapshotTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
+                                 log_, window_, choices_, script_, floatWindow_, host}),
       saveLoad_(SaveLoadTargets{records_, run_, slots_, layers_, transition_, sound_, log_, script_,
-                                commentForm_, host, host, floatWindow_, surfaces_}),
+                                commentForm_, host, host, floatWindow_, surfaces_, snapshots_}),
       albums_(AlbumsTargets{records_, run_, input_, surfaces_, layers_, transition_, sound_,
                             script_, host, host, floatWindow_}),
-      rollBack_(RollBackTargets{records_, run_, input_, surfaces_, layers_, sound_, log_, window_,
-                                choices_, script_, host}),
+      rollBack_(RollBackTargets{run_, snapshots_}),
       reload_(files_, records_, run_, script_, window_, log_) {
   surfaces_.Drawn = limits.Drawn;
 }

@@ -28,6 +28,7 @@
 #include "menus/context_menu.h"
 #include "menus/roll_back.h"
 #include "menus/save_load_menus.h"
+#include "menus/snapshot.h"
 #include "menus/title_menu.h"
 #include "messages/choices.h"
 #include "messages/float_window.h"
@@ -120,6 +121,8 @@ class TForm1 : public WindowEvents {
   torvane::MessageWindow& MessageWindow() { return window_; }
   torvane::ScriptRunner& ScriptRunner() { return script_; }
   torvane::TitleMenu& TitleMenu() { return titleMenu_; }
+  // The game taken and put back as one value.
+  GameSnapshots& Snapshots() { return snapshots_; }
 
  private:
   void Handle(const events::Created& e);
@@ -181,6 +184,7 @@ class TForm1 : public WindowEvents {
   torvane::TDebugWindow debugWindow_;
   torvane::ContextMenu contextMenu_;
   torvane::TitleMenu titleMenu_;
+  torvane::GameSnapshots snapshots_;
   torvane::SaveLoadMenus saveLoad_;
   torvane::Albums albums_;
   torvane::RollBack rollBack_;

@@ -41,13 +41,8 @@ void RollBack::Watch() {
     return;
   }
   if (waitingKept_) return;
-  Page page;
-  page.Game = t_.records.GameState;
-  std::copy(std::begin(t_.log.MsgLog), std::end(t_.log.MsgLog), page.MsgLog);
-  page.RandomSeed = t_.script.Rng.Seed();
-  page.Choice = state == state::kWaitSelect;
   if (pages_.size() == kMaxPages) pages_.pop_front();
-  pages_.push_back(page);
+  pages_.push_back(t_.snapshots.Take());
   waitingKept_ = true;
 }
 
@@ -61,73 +56,9 @@ bool RollBack::StepBack() {
   if (earlier == 0 || earlier > pages_.size()) return false;
   pages_.resize(earlier);
   // Restored, the page waits again and is the last one kept.
-  Restore(pages_.back());
+  t_.snapshots.Restore(pages_.back(), kRollBackRestore);
   waitingKept_ = true;
   return true;
-}
-
-void RollBack::Restore(const Page& page) {
-  Records& rec = t_.records;
-  const GameStateRecord before = rec.GameState;
-  const GameStateRecord& game = page.Game;
-  rec.GameState = game;
-  t_.script.Rng.Reseed(page.RandomSeed);
-  t_.run.SkipActive = 0;
-  t_.run.ReadSkipMode = 0;
-  t_.run.AutoTimer = 0;
-  std::copy(std::begin(page.MsgLog), std::end(page.MsgLog), t_.log.MsgLog);
-  t_.log.LogCursor = 1;
-  t_.log.LogView = 0;
-
-  // The script in the buffer is the one the game ran; another is read in.
-  if (game.CallStack[0].ScriptNo != before.CallStack[0].ScriptNo && rec.CurScript() != 0) {
-    t_.script.ReadScript(rec.CurScript());
-  }
-
-  // The scene at once, with no fade.
-  Surfaces& s = t_.surfaces;
-  t_.layers.RestoreGraphic();
-  CopyRect(s.ScreenBmp, 0, 0, s.CompBmp, layout::kScreen);
-  t_.windows.Draw(HostWindow::Main, 0, 0, s.ScreenBmp.View(), layout::kScreen);
-
-  // The music goes on when it is the same; looping effects as they were.
-  if (game.BgmNo != before.BgmNo || game.BgmLoop != before.BgmLoop || game.BgmOn != before.BgmOn) {
-    t_.sound.PlayBGM(game.BgmNo, game.BgmLoop, 1);
-  }
-  const struct {
-    int channel;
-    int32_t no, oldNo;
-    uint8_t loop, oldLoop;
-  } effects[] = {{1, game.Se1No, before.Se1No, game.Se1Loop, before.Se1Loop},
-                 {2, game.Se2No, before.Se2No, game.Se2Loop, before.Se2Loop}};
-  for (const auto& e : effects) {
-    if (e.loop != 0 && (e.oldLoop == 0 || e.no != e.oldNo)) {
-      t_.sound.PlaySE(e.channel, e.no, 1);
-    } else if (e.loop == 0 && e.oldLoop != 0) {
-      t_.sound.StopSE(e.channel);
-    }
-  }
-  // Starting the sound wrote into the record; the page's own record stands.
-  rec.GameState = game;
-  if (t_.run.Closed) return;
-
-  // The page itself, whole.
-  MessageWindow& window = t_.window;
-  window.InvalidateWait();
-  if (page.Choice) {
-    window.CreateSelect(game.CurMsgNo);
-    window.BeginPage();
-    window.ShowMsgWindow(false);
-    t_.choices.DispSelect();
-  } else {
-    window.CreateMessage(game.CurMsgNo);
-    window.BeginPage();
-    window.ShowMsgWindow(false);
-    t_.sound.PlayVOICE(game.CurMsgNo);
-    window.ShowWholePage();
-    t_.input.TakeClick();
-    t_.input.Guard();
-  }
 }
 
 }  // namespace torvane

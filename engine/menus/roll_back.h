@@ -9,32 +9,14 @@
 #include <cstdint>
 #include <deque>
 
-#include "core/input_state.h"
-#include "core/records.h"
 #include "core/run_state.h"
-#include "core/window_system.h"
-#include "graphics/layers.h"
-#include "graphics/surfaces.h"
-#include "messages/choices.h"
-#include "messages/message_log.h"
-#include "messages/message_window.h"
-#include "script/script_runner.h"
-#include "sound/sound.h"
+#include "menus/snapshot.h"
 
 namespace torvane {
 
 struct RollBackTargets {
-  Records& records;
   RunState& run;
-  InputState& input;
-  Surfaces& surfaces;
-  Layers& layers;
-  Sound& sound;
-  MessageLog& log;
-  MessageWindow& window;
-  Choices& choices;
-  ScriptRunner& script;
-  WindowSystem& windows;
+  GameSnapshots& snapshots;
 };
 
 class RollBack {
@@ -43,12 +25,7 @@ class RollBack {
   static constexpr size_t kMaxPages = 200;
 
   // One page as it began to wait.
-  struct Page {
-    GameStateRecord Game;
-    int32_t MsgLog[MessageLog::kMsgLogSize + 1];
-    uint32_t RandomSeed;
-    bool Choice;
-  };
+  using Page = Snapshot;
 
   explicit RollBack(const RollBackTargets& targets) : t_(targets) {}
 
@@ -68,8 +45,6 @@ class RollBack {
   size_t MemoryBytes() const { return pages_.size() * sizeof(Page); }
 
  private:
-  void Restore(const Page& page);
-
   RollBackTargets t_;
   std::deque<Page> pages_;  // oldest first
   // Set while the page waiting now is the last one kept.

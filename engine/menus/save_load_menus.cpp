@@ -167,17 +167,8 @@ void SaveLoadMenus::Load(int tag) {
 }
 
 void SaveLoadMenus::RestoreGame() {
-  const GameStateRecord& game = t_.records.GameState;
-  t_.run.InGame = 1;
-  t_.layers.RestoreGraphic();
-  t_.sound.PlayBGM(game.BgmNo, game.BgmLoop, 1);
-  // A script that fails to load shows its box; the restore goes on.
-  if (t_.records.CurScript() != 0) t_.script.ReadScript(t_.records.CurScript());
-  if (game.Se1Loop != 0) t_.sound.PlaySE(1, game.Se1No, 1);
-  if (game.Se2Loop != 0) t_.sound.PlaySE(2, game.Se2No, 1);
-  t_.layers.ReadGraphic(kPartsSheet, kPartsSheetGraphic);
-  t_.transition.StartTransition(kRestoreFadeMs, state::kTaskScript);
-  t_.floatWindow.ResetFloatWindow();
+  // The slot's record, read by Load, put back with everything it names.
+  t_.snapshots.Restore(t_.snapshots.Take(), kLoadRestore);
 }
 
 }  // namespace torvane

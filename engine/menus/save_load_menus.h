@@ -13,6 +13,7 @@
 #include "graphics/layers.h"
 #include "graphics/surfaces.h"
 #include "graphics/transition.h"
+#include "menus/snapshot.h"
 #include "messages/float_window.h"
 #include "messages/message_log.h"
 #include "persistence/slot_files.h"
@@ -20,8 +21,6 @@
 #include "sound/sound.h"
 
 namespace torvane {
-
-constexpr int32_t kRestoreFadeMs = 1000;
 
 struct SaveLoadTargets {
   Records& records;
@@ -39,6 +38,8 @@ struct SaveLoadTargets {
   FloatWindow& floatWindow;
   // The screen a save's picture is taken from.
   Surfaces& surfaces;
+  // Puts a loaded game back.
+  GameSnapshots& snapshots;
 };
 
 class SaveLoadMenus {

@@ -42,6 +42,7 @@ ScriptRunner::ScriptLoad ScriptRunner::ReadScript(int n) {
     return ScriptLoad::IoFailed;
   }
   if (!body.empty()) std::memcpy(ScriptBuffer.data(), body.data(), body.size());
+  ++BufferRevision;
   t_.records.CurScript() = n;
 
   // The whole buffer, stale records included; the first of equal names wins.

@@ -77,6 +77,8 @@ class ScriptRunner {
   // First record of each label name in all of ScriptBuffer, rebuilt by
   // ReadScript (the buffer's only writer), so a jump costs no scan.
   std::unordered_map<uint64_t, int32_t> LabelIndex;
+  // Counts the writes into ScriptBuffer: the same count, the same buffer.
+  uint64_t BufferRevision = 0;
   // The random instruction's sequence.
   Random Rng;
 

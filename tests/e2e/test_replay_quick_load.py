@@ -11,13 +11,8 @@ QUICK_SAVE = "QuickSave.dat"
 
 
 class ReplayQuickLoadTest(RecordedSessionCase):
-    # The journal's header keeps the slot files only, not QuickSave.dat: the
-    # replay starts without the earlier session's quick save, F9 finds
-    # nothing to load, and the replay stops with "replay diverged at tick N:
-    # the journal holds a clock reading where the engine waits for the
-    # window system" (the recorded load's first clock reading). Expected to
-    # fail until the header holds the quick save.
-    @unittest.expectedFailure
+    # The journal's header holds the quick save an earlier session left, so
+    # F9 loads the same game in the replay.
     def test_a_quick_load_of_an_earlier_sessions_quick_save(self):
         game = self.demo_game()
         # The earlier session, not recorded: F5 a few pages in.

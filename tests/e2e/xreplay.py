@@ -24,12 +24,14 @@ SAVE_ITEM, LOAD_ITEM, OPTIONS_ITEM, TITLE_ITEM = 6, 7, 9, 10
 
 HEADLESS_END = re.compile(r"^replayed (\d+) ticks and \d+ screens in \S+ s; "
                           r"the save files are as recorded$")
-WINDOW_END = re.compile(r"^Torvane: replay: ended at tick (\d+); the save files are as recorded$")
+WINDOW_END = re.compile(r"^Torvane: replay: (?:.+: )?ended at tick (\d+); the save files are as recorded$")
 DIVERGED = re.compile(r"tick (\d+): ")
 
 
 def save_names(path):
-    return sorted(n for n in os.listdir(path) if re.fullmatch(r"Save\d\d\.dat", n))
+    # The system file, the slots, the quick slot and the pictures beside them.
+    return sorted(n for n in os.listdir(path)
+                  if re.fullmatch(r"(Save\d\d|QuickSave)\.dat|(Save\d\d|QuickSave)\.bmp", n))
 
 
 class RecordedSessionCase(EngineTestCase):

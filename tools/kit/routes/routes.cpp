@@ -174,24 +174,13 @@ class Explorer {
   void Run();
 
  private:
-  // The script buffer as some choice states hold it. Most stories run
-  // long stretches in one script, so consecutive states share one copy.
-  struct BufferCopy {
-    std::vector<ScriptInstr> Buffer;
-    std::unordered_map<uint64_t, int32_t> Labels;
-    StateKey Key;
-  };
   // What a choice state holds, to be put back for each of its rows: the
-  // records a save file keeps, the SysVar cells, the random sequence, the
-  // modes of play and the script buffer with what earlier scripts left in it.
-  struct Snapshot {
-    GameStateRecord Game;
-    int16_t SysVar[kVarCount];
-    Random Rng;
-    torvane::RunState Run;
-    std::shared_ptr<const BufferCopy> Buffer;
-    int32_t MsgLineCount = 0;
-    uint8_t MsgWinVisible = 0;
+  // whole run as the engine takes it (the records, the SysVar cells, the
+  // random sequence, the modes of play and the script buffer with what
+  // earlier scripts left in it), and the explorer's own counts.
+  struct Saved {
+    torvane::Snapshot Game;
+    StateKey BufferKey;
     int64_t Steps = 0;
     bool TitleTaken = false, AnyShown = false;
     int LastMsg = 0;
@@ -200,7 +189,7 @@ class Explorer {
     int Node = 0;
     int Rows = 0, NextRow = 1;
     RoutePath Path;
-    std::unique_ptr<Snapshot> Snap;
+    std::unique_ptr<Saved> Snap;
   };
 
   // One tick of the frame loop; an error box it shows is blamed on the
@@ -224,8 +213,8 @@ class Explorer {
   bool Choose(int row);
   StateKey Key(bool atChoice);
   const StateKey& BufferKey();
-  std::unique_ptr<Snapshot> Save();
-  void Restore(const Snapshot& s);
+  std::unique_ptr<Saved> Save();
+  void Restore(const Saved& s);
 
   TForm1& form_;
   HeadlessHost& host_;
@@ -248,7 +237,6 @@ class Explorer {
   // The script buffer's own key, worked out again only after a load.
   StateKey bufferKey_;
   bool bufferDirty_ = true;
-  std::shared_ptr<const BufferCopy> lastCopy_;
   size_t errorsSeen_ = 0;
   bool faulted_ = false;
 };
@@ -335,20 +323,10 @@ StateKey Explorer::Key(bool atChoice) {
   return h.Key();
 }
 
-std::unique_ptr<Explorer::Snapshot> Explorer::Save() {
-  auto s = std::make_unique<Snapshot>();
-  const Records& rec = form_.Records();
-  s->Game = rec.GameState;
-  std::memcpy(s->SysVar, rec.SystemState.SysVar, sizeof s->SysVar);
-  s->Rng = form_.ScriptRunner().Rng;
-  s->Run = form_.RunState();
-  if (!lastCopy_ || lastCopy_->Key != BufferKey()) {
-    lastCopy_ = std::make_shared<const BufferCopy>(BufferCopy{
-        form_.ScriptRunner().ScriptBuffer, form_.ScriptRunner().LabelIndex, BufferKey()});
-  }
-  s->Buffer = lastCopy_;
-  s->MsgLineCount = form_.MessageWindow().MsgLineCount;
-  s->MsgWinVisible = form_.MessageWindow().MsgWinVisible;
+std::unique_ptr<Explorer::Saved> Explorer::Save() {
+  auto s = std::make_unique<Saved>();
+  s->Game = form_.Snapshots().Take(GameSnapshots::Depth::Whole);
+  s->BufferKey = BufferKey();
   s->Steps = steps_;
   s->TitleTaken = titleTaken_;
   s->AnyShown = anyShown_;
@@ -356,19 +334,10 @@ std::unique_ptr<Explorer::Snapshot> Explorer::Save() {
   return s;
 }
 
-void Explorer::Restore(const Snapshot& s) {
-  Records& rec = form_.Records();
-  rec.GameState = s.Game;
-  std::memcpy(rec.SystemState.SysVar, s.SysVar, sizeof s.SysVar);
-  form_.ScriptRunner().Rng = s.Rng;
-  form_.RunState() = s.Run;
-  if (BufferKey() != s.Buffer->Key) {
-    form_.ScriptRunner().ScriptBuffer = s.Buffer->Buffer;
-    form_.ScriptRunner().LabelIndex = s.Buffer->Labels;
-    bufferKey_ = s.Buffer->Key;
-  }
-  form_.MessageWindow().MsgLineCount = s.MsgLineCount;
-  form_.MessageWindow().MsgWinVisible = s.MsgWinVisible;
+void Explorer::Restore(const Saved& s) {
+  form_.Snapshots().Restore(s.Game, kExploreRestore);
+  bufferKey_ = s.BufferKey;
+  bufferDirty_ = false;
   steps_ = s.Steps;
   titleTaken_ = s.TitleTaken;
   anyShown_ = s.AnyShown;
