@@ -2,22 +2,12 @@
 
 #include <utility>
 
+#include "core/scoped_count.h"
+
 namespace torvane {
 
-namespace {
-
-struct Inside {
-  explicit Inside(int& depth) : depth_(depth) { ++depth_; }
-  ~Inside() { --depth_; }
-  Inside(const Inside&) = delete;
-  Inside& operator=(const Inside&) = delete;
-  int& depth_;
-};
-
-}  // namespace
-
 void EventQueue::Hand(const Event& event) {
-  const Inside inside(depth_);
+  const ScopedCount inside(depth_);
   engine_->Deliver(event);
 }
 
@@ -55,7 +45,7 @@ void EventQueue::DeliverNow(const Event& event) {
 
 bool EventQueue::CloseRequested() {
   if (!engine_) return true;
-  const Inside inside(depth_);
+  const ScopedCount inside(depth_);
   return engine_->CloseRequested();
 }
 

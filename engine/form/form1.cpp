@@ -9,6 +9,7 @@
 #include "core/engine_state.h"
 #include "core/errors.h"
 #include "core/layout.h"
+#include "core/scoped_count.h"
 
 namespace torvane {
 
@@ -237,6 +238,21 @@ void TForm1::Handle(const events::DebugAction& e) {
 
 void TForm1::Deliver(const Event& event) {
   std::visit([this](const auto& e) { Handle(e); }, event);
+}
+
+bool TForm1::CloseRequested() {
+  const ScopedCount running(handlersRunning_);
+  return run_.Closed || FormCloseQuery();
+}
+
+void TForm1::Handle(const events::MenuPicked& e) {
+  const ScopedCount running(handlersRunning_);
+  contextMenu_.Pick(e.Item);
+}
+
+void TForm1::Handle(const events::SlotPicked& e) {
+  const ScopedCount running(handlersRunning_);
+  saveLoad_.Pick(e.List, e.Slot);
 }
 
 void TForm1::Handle(const events::Created& e) {

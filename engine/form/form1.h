@@ -4,26 +4,17 @@
 // It is the engine's one door: the platform calls it only as WindowEvents.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <vector>
 
-#include "core/comment_form.h"
 #include "core/config_form.h"
 #include "core/debug_window.h"
-#include "core/file_io.h"
 #include "core/game_files.h"
 #include "core/host.h"
-#include "core/input_state.h"
-#include "core/query_form.h"
-#include "core/records.h"
-#include "core/run_state.h"
 #include "core/window_events.h"
+#include "form/engine_limits.h"
 #include "form/live_reload.h"
 #include "graphics/full_screen.h"
-#include "graphics/layers.h"
-#include "graphics/surfaces.h"
-#include "graphics/transition.h"
 #include "menus/albums.h"
 #include "menus/context_menu.h"
 #include "menus/roll_back.h"
@@ -31,8 +22,6 @@
 #include "menus/snapshot.h"
 #include "menus/title_menu.h"
 #include "messages/choices.h"
-#include "messages/float_window.h"
-#include "messages/message_log.h"
 #include "messages/message_window.h"
 #include "persistence/slot_files.h"
 #include "script/script_runner.h"
@@ -44,16 +33,9 @@ namespace testing {
 class EngineProbe;
 }  // namespace testing
 
-// Limits that exist for safety, as parameters so that a test can use small ones.
-struct EngineLimits {
-  int64_t MaxInstrPerTick = ScriptRunner::kMaxInstrPerTick;
-  // How long a script may work in one tick before the window events run.
-  uint32_t TickBudgetMs = ScriptRunner::kTickBudgetMs;
-  // False for a run no one watches: nothing is drawn (Surfaces::Drawn).
-  bool Drawn = true;
-};
-
 class TForm1 : public WindowEvents {
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
   // Tests look at the subsystems the program itself never reaches from outside.
   friend class testing::EngineProbe;
 
@@ -64,8 +46,6 @@ class TForm1 : public WindowEvents {
   // must outlive the form.
   TForm1(Host& host, GameDirs dirs, EngineLimits limits = {},
          const FileWriteCalls& writes = SystemFileWriteCalls());
-  TForm1(const TForm1&) = delete;
-  TForm1& operator=(const TForm1&) = delete;
 
   // ---- start-up and the frame loop
   void FormCreate();
@@ -98,10 +78,7 @@ class TForm1 : public WindowEvents {
   // ---- WindowEvents: each event goes to the handler of the window or the
   // subsystem it concerns (Handle, below).
   void Deliver(const Event& event) override;
-  bool CloseRequested() override {
-    const HandlerRunning running(handlersRunning_);
-    return run_.Closed || FormCloseQuery();
-  }
+  bool CloseRequested() override;
   bool Closed() const override { return run_.Closed; }
   std::vector<std::filesystem::path> DataFilesToWatch() const override;
   // An author's rebuilt game is read in place (LiveReload). Returns a line
@@ -125,6 +102,9 @@ class TForm1 : public WindowEvents {
   GameSnapshots& Snapshots() { return snapshots_; }
 
  private:
+  // One handler per kind of event (frame_loop.cpp, form1.cpp). A menu's
+  // opening is PopupMenu1Popup or PopupMenu2Popup; the settings dialog's
+  // controls and the debug window's buttons run the forms' own handlers.
   void Handle(const events::Created& e);
   void Handle(const events::Paint& e);
   void Handle(const events::Close&) { FormClose(); }
@@ -132,22 +112,12 @@ class TForm1 : public WindowEvents {
   void Handle(const events::Wheel& e);
   void Handle(const events::KeyPressed& e);
   void Handle(const events::PadChanged& e);
-  // A menu is about to show: the game menu (PopupMenu1Popup) or the title's
-  // load menu (PopupMenu2Popup); or one of the game menu's slot submenus.
   void Handle(const events::MenuOpening& e);
   void Handle(const events::SlotListOpening& e) { saveLoad_.FillSlotList(e.List); }
-  void Handle(const events::MenuPicked& e) {
-    const HandlerRunning running(handlersRunning_);
-    contextMenu_.Pick(e.Item);
-  }
-  void Handle(const events::SlotPicked& e) {
-    const HandlerRunning running(handlersRunning_);
-    saveLoad_.Pick(e.List, e.Slot);
-  }
+  void Handle(const events::MenuPicked& e);
+  void Handle(const events::SlotPicked& e);
   void Handle(const events::TimerFired& e);
-  // The settings dialog's controls, through the form's own handlers.
   void Handle(const events::SettingChanged& e);
-  // The developer's window's buttons.
   void Handle(const events::DebugAction& e);
   void Handle(const events::DataFilesChanged&);
 
@@ -197,13 +167,6 @@ class TForm1 : public WindowEvents {
   // tick's handler. A key that arrives meanwhile came through a dialog or
   // a menu one of them opened, and is refused.
   int handlersRunning_ = 0;
-  struct HandlerRunning {
-    explicit HandlerRunning(int& count) : count_(count) { ++count_; }
-    ~HandlerRunning() { --count_; }
-    HandlerRunning(const HandlerRunning&) = delete;
-    HandlerRunning& operator=(const HandlerRunning&) = delete;
-    int& count_;
-  };
   bool timerEnabled_ = false;
   ModeMark shownMark_ = ModeMark::None;
   // Set once the system file has been read: only then may the close write it

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/layout.h"
+#include "core/scoped_count.h"
 #include "form/form1.h"
 
 namespace torvane {
@@ -18,7 +19,7 @@ void TForm1::DXTimer1Timer() {
   input_.SampleCursors();
   SetDebugInfo();
   try {
-    const HandlerRunning running(handlersRunning_);
+    const ScopedCount running(handlersRunning_);
     RunPressedKeys();
     if (run_.Closed) return;
     DispatchState();

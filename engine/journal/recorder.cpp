@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/config_form.h"
+#include "core/scoped_count.h"
 #include "journal/event_codec.h"
 
 namespace torvane::journal {
@@ -191,16 +192,6 @@ void RecordingHost::PumpAudio() {
 
 // ---------------------------------------------------------------- RecordingDoor
 
-class DepthGuard {
- public:
-  explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
-  ~DepthGuard() { --depth_; }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
-
- private:
-  int& depth_;
-};
 
 std::unique_ptr<WindowEvents> RecordingDoor::Make(Host& host, const GameDirs& dirs,
                                                   const std::filesystem::path& journal,
@@ -244,7 +235,7 @@ void RecordingDoor::Deliver(const Event& event) {
   Call(KindOf(event).Tagged);
   WriteFields(out_, event);
   {
-    DepthGuard in(depth_);
+    const ScopedCount in(depth_);
     engine_->Deliver(event);
   }
   // The save files the close wrote are final: a kill after this loses
@@ -261,7 +252,7 @@ bool RecordingDoor::CloseRequested() {
   Call(Tag::CloseRequested);
   bool answer;
   {
-    DepthGuard in(depth_);
+    const ScopedCount in(depth_);
     answer = engine_->CloseRequested();
   }
   return host_.Answer(Port::CloseRequested, answer);

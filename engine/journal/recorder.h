@@ -194,7 +194,6 @@ class RecordingDoor : public WindowEvents {
   std::unique_ptr<WindowEvents> engine_;
   int depth_ = 0;
   bool finished_ = false;
-  friend class DepthGuard;
 };
 
 }  // namespace torvane::journal

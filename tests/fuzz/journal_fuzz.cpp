@@ -1,5 +1,6 @@
 // Any bytes as a journal: the header, then every record taken as the replay
-// takes it, a door call's tag and depth looked at and gone back over first.
+// takes it: a door call's head (tag, depth, pump point) and then its event
+// read through the same description the replay uses.
 // Whatever the bytes, the reader ends in records or in a JournalError; the
 // seeds are the demo game's three endings as recorded in the real engine.
 #include <sys/mman.h>
@@ -9,28 +10,19 @@
 #include <cstdint>
 #include <string>
 
+#include "journal/event_codec.h"
 #include "journal/journal.h"
 
 using namespace torvane::journal;
 
 namespace {
 
-// How many numbers follow each tag, after a door call's depth; the save
-// comment and the end of the session carry texts as well.
+// How many numbers follow each port's answer; the save comment and the end
+// of the session carry texts as well.
 int Numbers(Tag tag) {
   switch (tag) {
-    case Tag::CloseRequested:
-    case Tag::Close:
-    case Tag::DataFilesChanged:
-      return 0;
-    case Tag::MouseDown:
-      return 4;
     case Tag::Cursor:
       return 3;
-    case Tag::Wheel:
-    case Tag::KeyPressed:
-    case Tag::SlotPicked:
-    case Tag::PadChanged:
     case Tag::Visible:
     case Tag::Result:
     case Tag::Point:
@@ -43,13 +35,13 @@ int Numbers(Tag tag) {
 void ReadAll(const std::string& path) {
   Reader r(path);
   while (!r.AtEnd()) {
-    const uint64_t at = r.Offset();
     const Tag tag = r.Take();
     if (IsDoorCall(tag)) {
       r.Bounded(0, 64, "depth");
-      r.Rewind(at);
-      r.Take();
-      r.Bounded(0, 64, "depth");
+      if (r.Head().Format >= 2)
+        r.Bounded(0, static_cast<int64_t>(torvane::kLastOf<torvane::PumpPoint>), "pump point");
+      if (tag != Tag::CloseRequested) ReadEvent(r, tag);
+      continue;
     }
     if (tag == Tag::End) {
       for (int64_t n = r.Bounded(0, 64, "save file count"); n > 0; --n) {
