@@ -192,7 +192,6 @@ void RecordingHost::PumpAudio() {
 
 // ---------------------------------------------------------------- RecordingDoor
 
-
 std::unique_ptr<WindowEvents> RecordingDoor::Make(Host& host, const GameDirs& dirs,
                                                   const std::filesystem::path& journal,
                                                   const EngineFactory& makeEngine,

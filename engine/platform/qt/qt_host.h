@@ -1,5 +1,8 @@
 // The engine's host on Qt: the main window, the other forms, the frame timer,
-// key tracking and dialogs. It implements the ports the engine calls out
+// key tracking and dialogs. Its jobs lie in a file each: the clock, timers,
+// keys and drawing (qt_host.cpp), the menus (qt_host_menus.cpp), the
+// windows' place, size and full screen (qt_host_windows.cpp) and the
+// dialogs (qt_host_dialogs.cpp). It implements the ports the engine calls out
 // through, and calls the engine only through its one door, WindowEvents.
 #pragma once
 
@@ -200,5 +203,16 @@ class QtHost : public Host {
   };
   std::optional<CursorAnswer> cursorAnswers_[2];
 };
+
+template <typename Fn>
+void QtHost::RunModal(Fn&& fn) {
+  {
+    const EventQueue::Modal modal(events_);
+    ++modalDepth_;
+    fn();
+    --modalDepth_;
+  }
+  UpdateTimer();
+}
 
 }  // namespace torvane
