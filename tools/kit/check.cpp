@@ -1,5 +1,6 @@
 #include "check.h"
 
+#include <SDL.h>
 #include <iconv.h>
 
 #include <algorithm>
@@ -168,7 +169,14 @@ class Checker {
     };
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDecodeThreads);
     std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < cores; ++t) helpers.emplace_back(work);
+    // SDL keeps its error text per thread, made on a thread's first decode;
+    // a thread SDL did not start must give it back before it ends.
+    for (unsigned t = 1; t < cores; ++t) {
+      helpers.emplace_back([&work] {
+        work();
+        SDL_TLSCleanup();
+      });
+    }
     work();
     for (auto& t : helpers) t.join();
     for (auto& list : found) {
